@@ -1,0 +1,49 @@
+# Set-up, build and test on Debian 12. `make run` and `make test` install what is missing first.
+BUILD ?= build
+JOBS ?= 2
+APP = $(BUILD)/TarvexK7Upgrader_artefacts/$(CONFIG_DIR)tarvexk7-upgrader
+CONFIG_DIR = RelWithDebInfo/
+# Builds never run two at once on this machine: they share one lock.
+LOCK = flock /tmp/tarvexk7-upgrader-build.lock
+
+.PHONY: deps configure build run test sanitize bench demo screenshot install clean
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/CMakeCache.txt
+
+build: configure
+	@$(LOCK) cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
+	    echo "No display: the upgrader is a desktop program and needs one."; \
+	    echo "Run it from a desktop session, or here under a virtual display: xvfb-run -a make run"; \
+	    exit 1; \
+	fi
+	@$(APP)
+
+test: build
+	@cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure
+
+sanitize: deps
+	@scripts/sanitize.sh
+
+bench: build
+	@$(BUILD)/upgrader_bench
+
+demo: build
+	@scripts/run-demo.sh $(BUILD)
+
+screenshot: build
+	@scripts/with-display.sh scripts/screenshots.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) build-asan build-tsan

@@ -1,0 +1,43 @@
+# One GoogleTest executable per folder under tests/ (tests/<area>/*.cpp -> <area>_tests).
+# Folders whose name starts with "gui" need an X display: `make test` runs the suite under Xvfb
+# with a window manager.
+enable_testing()
+find_package (GTest REQUIRED)
+include (GoogleTest)
+
+file (GLOB UPGRADER_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
+add_library (upgrader_test_support STATIC ${UPGRADER_TEST_SUPPORT})
+target_include_directories (upgrader_test_support PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries (upgrader_test_support PUBLIC upgrader_core GTest::gtest GTest::gmock)
+if (TARGET upgrader_simulator)
+    target_link_libraries (upgrader_test_support PUBLIC upgrader_simulator)
+endif()
+
+file (GLOB UPGRADER_TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*")
+
+foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
+    get_filename_component (area "${area_dir}" NAME)
+
+    if (NOT IS_DIRECTORY "${area_dir}" OR area STREQUAL "support")
+        continue()
+    endif()
+
+    file (GLOB area_sources CONFIGURE_DEPENDS "${area_dir}/*.cpp")
+
+    if (NOT area_sources)
+        continue()
+    endif()
+
+    add_executable (${area}_tests ${area_sources})
+    target_link_libraries (${area}_tests PRIVATE upgrader_test_support)
+    target_compile_options (${area}_tests PRIVATE ${UPGRADER_WARNINGS} -Wno-conversion -Wno-sign-conversion)
+
+    # A test script next to the sources may wrap the run (for example to trust a test CA).
+    set (wrapper "${area_dir}/run-wrapped.sh")
+    if (EXISTS "${wrapper}")
+        add_test (NAME ${area} COMMAND "${wrapper}" $<TARGET_FILE:${area}_tests>)
+    else()
+        add_test (NAME ${area} COMMAND ${area}_tests)
+    endif()
+    set_tests_properties (${area} PROPERTIES TIMEOUT 900 LABELS "${area}")
+endforeach()

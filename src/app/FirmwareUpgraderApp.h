@@ -1,0 +1,69 @@
+#pragma once
+
+#include "../wizard/FirmwareUpgradeComponent.h"
+
+namespace zentor
+{
+
+/** The application title shown in the window's title bar and the start-up warning. */
+inline constexpr const char* kProductTitle = "TarvexK7 (Kestrin Vale) Upgrader";
+
+/** The start-up warning about how to connect the device; true when the user pressed "OK". */
+bool showStartupWarning (Prompts& prompts);
+
+/** The start-up warning's title and message. */
+juce::String startupWarningTitle();
+juce::String startupWarningMessage();
+
+/** The about box's title and message. */
+juce::String aboutBoxTitle();
+juce::String aboutBoxMessage();
+
+} // namespace zentor
+
+/** Starts and stops the program; owns the main window, which frames the wizard. */
+class FirmwareUpgraderApp final : public juce::JUCEApplication
+{
+public:
+    class MainWindow;
+
+    /** The platform that the window's wizard reaches the world through (the demo plugs in its own). */
+    explicit FirmwareUpgraderApp (zentor::Platform& platform = zentor::Platform::system());
+    ~FirmwareUpgraderApp() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+
+private:
+    zentor::Platform& platform;
+    std::unique_ptr<MainWindow> mainWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgraderApp)
+};
+
+class FirmwareUpgraderApp::MainWindow final : public juce::DocumentWindow
+{
+public:
+    explicit MainWindow (zentor::Platform& platform);
+    ~MainWindow() override;
+
+    bool keyPressed (const juce::KeyPress& key) override;
+    void closeButtonPressed() override;
+
+    zentor::FirmwareUpgradeComponent& getWizard() const;
+
+    /** Quits now, or, while an upload runs, as soon as it has ended. */
+    void requestQuit();
+
+private:
+    zentor::Platform& platform;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};

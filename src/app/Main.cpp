@@ -1,0 +1,3 @@
+#include "FirmwareUpgraderApp.h"
+
+START_JUCE_APPLICATION (FirmwareUpgraderApp)

@@ -1,0 +1,51 @@
+#include "../transfer/MidiInputHandler.h"
+#include "PortNames.h"
+
+namespace zentor
+{
+
+void FirmwareUpgradeComponent::activateClicked()
+{
+    setCurrentStep (1);
+    platform.clock.sleep (500);
+    ensureMidiInputHandler();
+
+    stepButtons[0].setEnabled (false);
+    stepButtons[1].setEnabled (false);
+
+    const auto choice = platform.prompts.chooseDevice (*this, platform.midi);
+    auto activated = false;
+
+    if (choice.confirmed)
+    {
+        bootloaderDeviceName = choice.name;
+
+        if (! debugMode && ! isUpgradePortName (bootloaderDeviceName))
+        {
+            platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3",
+                                             "Please select the unit \"Zentor firmware upgrade\"");
+        }
+        else
+        {
+            midiInputHandler->openPorts (bootloaderDeviceName);
+            activated = midiInputHandler->arePortsOpen();
+
+            if (! activated)
+                platform.prompts.showMessageBox (MessageBoxKind::information, "Midi Device",
+                                                 "Could not open the selected MIDI input device: " + bootloaderDeviceName);
+        }
+    }
+
+    if (activated)
+    {
+        setCurrentStep (2);
+        stepButtons[0].setEnabled (false);
+    }
+    else
+    {
+        setCurrentStep (1);
+        stepButtons[0].setEnabled (true);
+    }
+}
+
+} // namespace zentor

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace zentor
+{
+
+/** The steps' fixed pauses and message-loop slices. The application uses systemClock(); tests may
+    shorten the waiting where the waiting is not what they check. */
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    /** Blocks the calling thread (juce::Thread::sleep). */
+    virtual void sleep (int milliseconds) = 0;
+
+    /** Runs the message loop for `milliseconds`, or less once `done` holds (it is looked at
+        about every millisecond). Returns true when `done` held at the end. */
+    virtual bool runMessageLoop (int milliseconds, const std::function<bool()>& done) = 0;
+};
+
+/** Real time: juce::Thread::sleep and juce::MessageManager::runDispatchLoopUntil. */
+Clock& systemClock();
+
+/** Real time divided by a factor (at least 1 ms per pause or slice). For tests. */
+class ScaledClock final : public Clock
+{
+public:
+    explicit ScaledClock (int divisorToUse) : divisor (juce::jmax (1, divisorToUse)) {}
+
+    void sleep (int milliseconds) override;
+    bool runMessageLoop (int milliseconds, const std::function<bool()>& done) override;
+
+private:
+    int scaled (int milliseconds) const noexcept;
+
+    int divisor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledClock)
+};
+
+} // namespace zentor

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Clock.h"
+#include "MidiPorts.h"
+#include "Prompts.h"
+
+namespace zentor
+{
+
+/** Everything the steps reach outside the program through: MIDI ports, prompts, time and the
+    firmware server's base address. */
+struct Platform
+{
+    MidiPorts& midi;
+    Prompts& prompts;
+    Clock& clock;
+    juce::String firmwareServerBaseUrl;
+
+    /** The JUCE implementations and the server address fixed at build time. */
+    static Platform& system();
+};
+
+} // namespace zentor

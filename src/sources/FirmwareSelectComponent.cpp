@@ -1,0 +1,92 @@
+#include "FirmwareSelectComponent.h"
+
+namespace zentor
+{
+
+FirmwareSelectComponent::FirmwareSelectComponent (juce::ValueTree& list, const juce::String& serverBaseUrl)
+    : firmwareList (list),
+      baseUrl (serverBaseUrl)
+{
+    addAndMakeVisible (loadButton);
+    loadButton.setButtonText ("Load");
+    addAndMakeVisible (cancelButton);
+    cancelButton.setButtonText ("Cancel");
+    addAndMakeVisible (versionList);
+
+    // Item ids must not be 0: the id is the entry's index plus one.
+    for (int i = 0; i < firmwareList.getNumChildren(); ++i)
+    {
+        const auto entry = firmwareList.getChild (i);
+        versionList.addItem (entry["name"].toString() + " v" + entry["version"].toString(), i + 1);
+    }
+
+    versionList.setSelectedItemIndex (0, juce::sendNotificationAsync);
+
+    loadButton.addListener (this);
+    cancelButton.addListener (this);
+    versionList.addListener (this);
+
+    setSize (300, 200);
+}
+
+FirmwareSelectComponent::~FirmwareSelectComponent()
+{
+    versionList.removeListener (this);
+    cancelButton.removeListener (this);
+    loadButton.removeListener (this);
+}
+
+void FirmwareSelectComponent::paint (juce::Graphics&)
+{
+}
+
+void FirmwareSelectComponent::resized()
+{
+    versionList.setBounds (8, getHeight() / 2 - 24, getWidth() - 16, 24);
+
+    auto strip = getLocalBounds().removeFromBottom (30).translated (-10, -10);
+    cancelButton.setBounds (strip.removeFromRight (100));
+    loadButton.setBounds (strip.removeFromRight (100));
+}
+
+void FirmwareSelectComponent::buttonClicked (juce::Button* button)
+{
+    auto* dialog = findParentComponentOfClass<juce::DialogWindow>();
+
+    if (dialog == nullptr)
+        return;
+
+    if (button == &cancelButton)
+        dialog->closeButtonPressed();
+    else if (button == &loadButton)
+        dialog->exitModalState (1);
+}
+
+void FirmwareSelectComponent::comboBoxChanged (juce::ComboBox*)
+{
+}
+
+juce::URL FirmwareSelectComponent::selectedFirmwareUrl() const
+{
+    const auto index = versionList.getSelectedItemIndex();
+
+    if (index >= 0 && index < firmwareList.getNumChildren())
+        return juce::URL (baseUrl + firmwareList.getChild (index)["fw"].toString());
+
+    return {};
+}
+
+int runFirmwareSelectDialog (FirmwareSelectComponent& content, juce::Component& centreAround)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Firmware Version";
+    options.content.setNonOwned (&content);
+    options.componentToCentreAround = &centreAround;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.useBottomRightCornerResizer = false;
+    return options.runModal();
+}
+
+} // namespace zentor

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "../wizard/FirmwareUpgradeComponent.h"
+#include "WireProtocol.h"
+
+#include <atomic>
+
+namespace zentor
+{
+
+/** The link to a controller in its boot-loader: its two MIDI ports, the firmware image in memory,
+    the reply flags, and the upload session that streams the image frame by frame. */
+class FirmwareUpgradeComponent::MidiInputHandler final : public juce::MidiInputCallback
+{
+public:
+    static constexpr int kMinImageSize = 512;
+    static constexpr int kMaxImageSize = 63487;
+    static constexpr int kReplyPollMs = 33;
+    static constexpr int kLongWaitPolls = 180;
+    static constexpr int kShortWaitPolls = 30;
+
+    explicit MidiInputHandler (FirmwareUpgradeComponent& owner);
+    ~MidiInputHandler() override;
+
+    /** Runs on the MIDI input's thread: sets the reply flag of the message's code, nothing else. */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    void openPorts (const juce::String& portName);
+    bool arePortsOpen() const noexcept;
+    void closePorts();
+
+    /** Reads the image into memory. A file larger than the largest image is not read whole: only
+        enough of it to be refused by the session. A missing file loads as empty. */
+    void loadFirmwareImage (const juce::File& file);
+    ProductId getProductId() const noexcept { return productId; }
+
+    /** Connect, erase, every block, reset; each frame followed by a wait for its reply. */
+    juce::Result uploadFirmware();
+    void clearReplyFlags() noexcept;
+
+    int getImageSize() const noexcept { return imageSize; }
+    const juce::File& getImageFile() const noexcept { return imageFile; }
+    const char* getImageData() const noexcept { return imageData.get(); }
+    bool isInputOpen() const noexcept { return midiInput != nullptr; }
+    bool isOutputOpen() const noexcept { return midiOutput != nullptr; }
+
+private:
+    /** Polls the message loop until `flag` is seen set (true) or the session's poll count reaches
+        `limit` (false; the count starts over from 0). */
+    bool waitForReply (const std::atomic<bool>& flag, int limit);
+    juce::Result fail (const juce::String& message);
+    void sendCommandFrame (const Frame& frameTemplate, juce::uint8 parameter, int pauseMs);
+
+    FirmwareUpgradeComponent& owner;
+    std::unique_ptr<MidiInputPort> midiInput;
+    std::unique_ptr<MidiOutputPort> midiOutput;
+    juce::File imageFile;
+    juce::HeapBlock<char> imageData;
+    int imageSize = 0;
+    ProductId productId;
+
+    std::atomic<bool> resetAcked { false };
+    std::atomic<bool> blockAcked { false };
+    std::atomic<bool> eraseAcked { false };
+    std::atomic<bool> connectAcked { false };
+
+    int pollCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInputHandler)
+};
+
+} // namespace zentor

@@ -1,0 +1,232 @@
+#include "FirmwareUpgradeComponent.h"
+
+#include "../connection/ShutdownReset.h"
+#include "../transfer/MidiInputHandler.h"
+
+namespace zentor
+{
+
+bool debugMode = false;
+
+namespace
+{
+
+constexpr int kWidth = 514;
+constexpr int kHeight = 464;
+constexpr int kColumnPitch = 96;
+constexpr int kColumnWidth = 90;
+constexpr int kKeyCodeT = 84;
+
+const juce::Colour kProgressColour { 0xff87ceeb };
+const juce::Colour kLabelTextColour { 0xff000000 };
+
+void addLabel (juce::Component& parent, juce::Label& label, const juce::String& text, juce::Justification justification)
+{
+    parent.addAndMakeVisible (label);
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (justification);
+}
+
+} // namespace
+
+FirmwareUpgradeComponent::FirmwareUpgradeComponent (ProductId initialProductId, bool useOnline, Platform& platformToUse)
+    : platform (platformToUse),
+      useOnlineFirmware (useOnline),
+      productId (initialProductId),
+      debugProductId (initialProductId)
+{
+    if (useOnlineFirmware)
+        firmwareList = juce::ValueTree ("firmwares");
+
+    addLabel (*this, statusLabel, "Upgrade Progress", juce::Justification::centred);
+
+    addAndMakeVisible (progressBar);
+    progressBar.setPercentageDisplay (true);
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, kProgressColour);
+
+    for (int i = 0; i < kStepCount; ++i)
+    {
+        const auto stepName = "Step " + juce::String (i + 1);
+        addLabel (*this, stepNumberLabels[i], stepName, juce::Justification::centred);
+        addLabel (*this, stepHeaderLabels[i], stepName + ":", juce::Justification::topLeft);
+        addLabel (*this, instructionLabels[i], stepInstructionText (i, useOnlineFirmware), juce::Justification::topLeft);
+        instructionLabels[i].setMinimumHorizontalScale (1.0f);
+    }
+
+    addLabel (*this, noteHeaderLabel, "Note:", juce::Justification::topLeft);
+    addLabel (*this, noteLabel,
+              "If your connected Zentor product model name does not appear on the pull-down menu, "
+              "select \"USB Audio Device\" as the MIDI In/Out device",
+              juce::Justification::topLeft);
+
+    for (int i = 0; i < kStepCount; ++i)
+    {
+        addAndMakeVisible (stepButtons[i]);
+        stepButtons[i].setButtonText (stepButtonText (i, useOnlineFirmware));
+        stepButtons[i].addListener (this);
+    }
+
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* label = dynamic_cast<juce::Label*> (getChildComponent (i)))
+            label->setColour (juce::Label::textColourId, kLabelTextColour);
+
+    updateStepButtons();
+    setSize (kWidth, kHeight);
+}
+
+FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
+{
+    // A controller left in its boot-loader would stay there: reset every one before the ports go.
+    resetBootloaderPorts (platform.midi, platform.clock);
+    midiInputHandler.reset();
+}
+
+void FirmwareUpgradeComponent::paint (juce::Graphics&)
+{
+}
+
+void FirmwareUpgradeComponent::resized()
+{
+    const auto width = getWidth();
+
+    statusLabel.setBounds (0, 10, width, 20);
+    progressBar.setBounds (40, 36, width - 80, 24);
+
+    const auto x0 = width / 2 - (kColumnPitch * kStepCount) / 2;
+    const auto labelY = progressBar.getBottom() + 6;
+
+    for (int i = 0; i < kStepCount; ++i)
+    {
+        const auto x = x0 + kColumnPitch * i;
+        stepNumberLabels[i].setBounds (x, labelY, kColumnWidth, 20);
+        stepButtons[i].setBounds (x, labelY + stepNumberLabels[i].getHeight() + 6, kColumnWidth, 20);
+    }
+
+    // The note stands between the first and the second step.
+    const std::pair<juce::Label*, juce::Label*> rows[] {
+        { &stepHeaderLabels[0], &instructionLabels[0] },
+        { &noteHeaderLabel, &noteLabel },
+        { &stepHeaderLabels[1], &instructionLabels[1] },
+        { &stepHeaderLabels[2], &instructionLabels[2] },
+        { &stepHeaderLabels[3], &instructionLabels[3] },
+        { &stepHeaderLabels[4], &instructionLabels[4] },
+    };
+
+    auto y = stepButtons[0].getBottom() + 18;
+
+    for (auto [header, text] : rows)
+    {
+        header->setBounds (x0, y, 70, 20);
+        text->setBounds (x0 + 76, y, width - header->getRight() - 20, 50);
+        y = text->getBottom() + 6;
+    }
+}
+
+bool FirmwareUpgradeComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == kKeyCodeT)
+    {
+        debugMode = ! debugMode;
+
+        if (debugMode)
+        {
+            debugProductId = kSupportedProductId;
+            productId = kSupportedProductId;
+        }
+
+        setEnclosingWindowTitle (debugMode ? "Firmware Upgrade." : "Firmware Upgrade");
+    }
+
+    // Every key goes on to the main window, which owns Escape and F1.
+    return juce::Component::keyPressed (key);
+}
+
+void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &stepButtons[0])       connectClicked();
+    else if (button == &stepButtons[1])  eraseClicked();
+    else if (button == &stepButtons[2])  activateClicked();
+    else if (button == &stepButtons[3])  loadFirmwareClicked();
+    else if (button == &stepButtons[4])  upgradeClicked();
+}
+
+void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
+{
+    statusLabel.setText (text, juce::dontSendNotification);
+}
+
+void FirmwareUpgradeComponent::setUploadProgress (int done, int total)
+{
+    progress = 0.8 + 0.2 * static_cast<double> (done) / static_cast<double> (total);
+}
+
+void FirmwareUpgradeComponent::setCurrentStep (int step)
+{
+    if (step < 0)
+    {
+        currentStep = -1;
+        progress = 0.0;
+        updateStepButtons();
+        return;
+    }
+
+    const juce::ScopedLock lock (stepLock);
+    progress = static_cast<double> (step + 1) / static_cast<double> (kStepCount);
+    currentStep = step;
+    updateStepButtons();
+}
+
+void FirmwareUpgradeComponent::updateStepButtons()
+{
+    const auto next = currentStep < 0 ? 1 : (currentStep < kStepCount ? currentStep + 2 : 0);
+
+    for (int i = 0; i < kStepCount; ++i)
+        stepButtons[i].setEnabled (i < next);
+}
+
+void FirmwareUpgradeComponent::lockStepButtons (bool lock)
+{
+    for (auto& button : stepButtons)
+        button.setEnabled (! lock);
+}
+
+void FirmwareUpgradeComponent::setWindowTitle (juce::String suffix)
+{
+    auto title = juce::String ("Firmware Upgrade");
+
+    if (suffix.isNotEmpty())
+        title << ": " << suffix;
+
+    setEnclosingWindowTitle (title);
+}
+
+void FirmwareUpgradeComponent::setEnclosingWindowTitle (const juce::String& title)
+{
+    // A document window's name is its title.
+    if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
+        dialog->setName (title);
+    else if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->setName (title);
+}
+
+bool FirmwareUpgradeComponent::isMatchingFirmwareFile (juce::String text, int productNumber) const
+{
+    return matchesFirmwareFileName (text, productNumber);
+}
+
+bool FirmwareUpgradeComponent::deferQuitWhileUpgrading (std::function<void()> quit)
+{
+    if (! upgradeRunning)
+        return false;
+
+    pendingQuit = std::move (quit);
+    return true;
+}
+
+void FirmwareUpgradeComponent::ensureMidiInputHandler()
+{
+    if (midiInputHandler == nullptr)
+        midiInputHandler = std::make_unique<MidiInputHandler> (*this);
+}
+
+} // namespace zentor

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "../platform/Platform.h"
+#include "../sources/ProductId.h"
+#include "StepTexts.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace zentor
+{
+
+/** The hidden debug mode, toggled by the T key: an unrecognised port is taken as the debug
+    product, and any port is accepted as the boot-loader's. */
+extern bool debugMode;
+
+/** The five-step upgrade wizard: every widget of the main window, the state the steps share, and
+    the object that runs the upload. */
+class FirmwareUpgradeComponent final : public juce::Component,
+                                       public juce::Button::Listener
+{
+public:
+    class MidiInputHandler;
+
+    FirmwareUpgradeComponent (ProductId initialProductId, bool useOnlineFirmware,
+                              Platform& platform = Platform::system());
+    ~FirmwareUpgradeComponent() override;
+
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+    void setStatusText (const juce::String& text);
+    void setUploadProgress (int done, int total);
+    void setCurrentStep (int step);
+    void updateStepButtons();
+    void lockStepButtons (bool lock);
+    void setWindowTitle (juce::String suffix);
+
+    void connectClicked();
+    void eraseClicked();
+    void activateClicked();
+    void loadFirmwareClicked();
+    void upgradeClicked();
+
+    /** Whether a firmware file's name (already lower-cased and trimmed, without folder and
+        extension) fits the product. */
+    bool isMatchingFirmwareFile (juce::String text, int productNumber) const;
+
+    /** While an upload runs, a quit must not cut the flash short: the quit is kept and carried out
+        as soon as the upload has ended. Returns false when nothing runs (the caller quits now). */
+    bool deferQuitWhileUpgrading (std::function<void()> quit);
+    bool isUpgradeRunning() const noexcept { return upgradeRunning; }
+
+    Platform& getPlatform() const noexcept { return platform; }
+    ProductId getProductId() const noexcept { return productId; }
+    ProductId getDebugProductId() const noexcept { return debugProductId; }
+    bool usesOnlineFirmware() const noexcept { return useOnlineFirmware; }
+    int getCurrentStep() const noexcept { return currentStep; }
+    double getProgress() const noexcept { return progress; }
+    juce::String getStatusText() const { return statusLabel.getText(); }
+    const juce::String& getControllerDeviceName() const noexcept { return controllerDeviceName; }
+    const juce::String& getBootloaderDeviceName() const noexcept { return bootloaderDeviceName; }
+    const juce::File& getFirmwareFile() const noexcept { return firmwareFile; }
+    const juce::ValueTree& getFirmwareList() const noexcept { return firmwareList; }
+    MidiInputHandler* getMidiInputHandler() const noexcept { return midiInputHandler.get(); }
+    juce::TextButton& getStepButton (int step) { return stepButtons[step]; }
+
+private:
+    void ensureMidiInputHandler();
+    void setEnclosingWindowTitle (const juce::String& title);
+
+    Platform& platform;
+
+    bool useOnlineFirmware;
+    ProductId productId;
+
+    juce::Label stepNumberLabels[kStepCount];
+    juce::Label stepHeaderLabels[kStepCount];
+    juce::Label instructionLabels[kStepCount];
+    juce::TextButton stepButtons[kStepCount];
+    juce::Label noteHeaderLabel;
+    juce::Label noteLabel;
+    juce::Label statusLabel;
+
+    juce::CriticalSection stepLock;
+    int currentStep = -1;
+    double progress = 0.0;
+    juce::ProgressBar progressBar { progress };
+
+    juce::String controllerDeviceName;
+    juce::String bootloaderDeviceName;
+    juce::File firmwareFile;
+    ProductId debugProductId;
+    juce::ValueTree firmwareList;
+    std::unique_ptr<MidiInputHandler> midiInputHandler;
+
+    bool upgradeRunning = false;
+    std::function<void()> pendingQuit;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeComponent)
+};
+
+} // namespace zentor

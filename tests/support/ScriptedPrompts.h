@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/MidiPorts.h"
+#include "platform/Prompts.h"
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace zentor::testing
+{
+
+/** Prompts answered from a script, recording everything that was shown. A prompt with no answer
+    left in its queue fails the running test and answers as a dismissal would. */
+class ScriptedPrompts final : public Prompts
+{
+public:
+    struct Shown
+    {
+        juce::String kind;      // "startup", "message", "device", "version", "file"
+        MessageBoxKind boxKind = MessageBoxKind::none;
+        juce::String title;
+        juce::String message;
+        juce::StringArray choices;   // device names offered, or version lines
+    };
+
+    /** Answers, consumed in order per kind of prompt. */
+    std::deque<bool> startupAnswers;
+    std::deque<DeviceChoice> deviceChoices;
+    std::deque<std::function<VersionChoice (juce::ValueTree&, const juce::String&)>> versionChoices;
+    std::deque<std::optional<juce::File>> fileChoices;
+
+    /** Called when a message box is shown (for example to act while it is "open"). */
+    std::function<void (const Shown&)> onMessageBox;
+
+    std::vector<Shown> shown;
+
+    /** Choose the device of this name (confirmed), or dismiss the dialog. */
+    void chooseDeviceNamed (const juce::String& name) { deviceChoices.push_back ({ true, name }); }
+    void dismissDeviceDialog() { deviceChoices.push_back ({ false, {} }); }
+
+    std::vector<Shown> messageBoxes() const;
+    const Shown* lastMessageBox() const;
+
+    bool showStartupWarning (const juce::String& title, const juce::String& message) override;
+    void showMessageBox (MessageBoxKind kind, const juce::String& title, const juce::String& message) override;
+    DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports) override;
+    VersionChoice chooseFirmwareVersion (juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
+                                         juce::Component& centreAround) override;
+    std::optional<juce::File> chooseFirmwareFile (const juce::File& initialFileOrDirectory) override;
+
+    juce::File lastFileChooserStart;
+};
+
+} // namespace zentor::testing

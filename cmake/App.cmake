@@ -11,3 +11,4 @@ target_sources (TarvexK7Upgrader PRIVATE src/app/Main.cpp)
 target_link_libraries (TarvexK7Upgrader PRIVATE upgrader_core)
 target_compile_options (TarvexK7Upgrader PRIVATE ${UPGRADER_WARNINGS})
 set_target_properties (TarvexK7Upgrader PROPERTIES OUTPUT_NAME tarvexk7-upgrader)
+

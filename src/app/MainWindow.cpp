@@ -1,6 +1,7 @@
 #include "FirmwareUpgraderApp.h"
 
 #include "BuildSettings.h"
+#include "UpgraderResources.h"
 
 namespace
 {
@@ -14,6 +15,7 @@ FirmwareUpgraderApp::MainWindow::MainWindow (zentor::Platform& platformToUse)
       platform (platformToUse)
 {
     setUsingNativeTitleBar (true);
+    setIcon (juce::ImageCache::getFromMemory (UpgraderResources::icon256_png, UpgraderResources::icon256_pngSize));
     setName (juce::String (zentor::kProductTitle) + " V" + zentor::kApplicationVersion);
     setContentOwned (new zentor::FirmwareUpgradeComponent (zentor::kUnknownProductId, true, platform), true);
     centreWithSize (getWidth(), getHeight());

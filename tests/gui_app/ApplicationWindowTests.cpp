@@ -1,0 +1,129 @@
+#include "support/XDisplay.h"
+
+#include <gtest/gtest.h>
+
+using namespace zentor::testing;
+
+// The real executable, on the test display, driven from outside with real key events.
+
+namespace
+{
+
+const juce::String kWarningTitle { "^TarvexK7 \\(Kestrin Vale\\) Upgrader About To Start$" };
+const juce::String kMainTitle { "^TarvexK7 \\(Kestrin Vale\\) Upgrader V1\\.11$" };
+const juce::String kAboutTitle { "TarvexK7 \\(Kestrin Vale\\) Upgrader.*V1\\.11  Build 38" };
+
+juce::String onlyWindow (const juce::String& titleRegex)
+{
+    const auto ids = xdisplay::findWindows (titleRegex);
+    return ids.isEmpty() ? juce::String() : ids[0];
+}
+
+struct ApplicationWindow : public ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+            << "these tests need an X display: run them through `make test`";
+        ASSERT_TRUE (xdisplay::waitForNoWindow (kMainTitle, 10000)) << "an earlier instance is still on screen";
+    }
+
+    /** Starts the app and accepts its warning; returns the main window. */
+    juce::String startAndAccept (RunningProgram& app)
+    {
+        EXPECT_TRUE (xdisplay::waitForWindow (kWarningTitle));
+        xdisplay::sendKeys (onlyWindow (kWarningTitle), "Return");
+        EXPECT_TRUE (xdisplay::waitForWindow (kMainTitle));
+        EXPECT_TRUE (app.isRunning());
+        return onlyWindow (kMainTitle);
+    }
+};
+
+} // namespace
+
+TEST_F (ApplicationWindow, WarningComesFirstAndDecliningQuitsWithoutAWindow)
+{
+    RunningProgram app ({ UPGRADER_APP_PATH });
+
+    ASSERT_TRUE (xdisplay::waitForWindow (kWarningTitle));
+    EXPECT_TRUE (xdisplay::findWindows (kMainTitle).isEmpty()) << "the main window must wait for the warning";
+
+    xdisplay::sendKeys (onlyWindow (kWarningTitle), "Escape");
+
+    ASSERT_TRUE (app.waitForExit());
+    EXPECT_EQ (app.exitCode(), 0u);
+    EXPECT_TRUE (xdisplay::findWindows (kMainTitle).isEmpty());
+}
+
+TEST_F (ApplicationWindow, AcceptedWarningShowsAFixedSizeWindowWithOnlyAClose)
+{
+    RunningProgram app ({ UPGRADER_APP_PATH });
+    const auto window = startAndAccept (app);
+    ASSERT_TRUE (window.isNotEmpty());
+
+    EXPECT_EQ (xdisplay::windowTitle (window), "TarvexK7 (Kestrin Vale) Upgrader V1.11");
+
+    const auto geometry = xdisplay::windowGeometry (window);
+    EXPECT_EQ (geometry.getWidth(), 514);
+    EXPECT_EQ (geometry.getHeight(), 464);
+
+    // The window asks the window manager for a title bar with a close box only (Motif hints:
+    // functions move + close, decorations border + title + menu), and the manager offers no
+    // resizing or maximising.
+    const auto properties = xdisplay::windowProperties (window);
+    EXPECT_TRUE (properties.contains ("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x24, 0x1a")) << properties;
+    EXPECT_FALSE (properties.contains ("_NET_WM_ACTION_MAXIMIZE")) << properties;
+    EXPECT_FALSE (properties.contains ("_NET_WM_ACTION_RESIZE")) << properties;
+    EXPECT_TRUE (properties.contains ("_NET_WM_ACTION_CLOSE")) << properties;
+    EXPECT_TRUE (properties.contains ("_NET_WM_ICON")) << "the application's icon is on the window";
+
+    // A second start hands over to the running one and shows nothing.
+    RunningProgram second ({ UPGRADER_APP_PATH });
+    ASSERT_TRUE (second.waitForExit());
+    EXPECT_TRUE (xdisplay::findWindows (kWarningTitle).isEmpty());
+    EXPECT_EQ (xdisplay::findWindows (kMainTitle).size(), 1);
+    EXPECT_EQ (xdisplay::windowTitle (window), "TarvexK7 (Kestrin Vale) Upgrader V1.11");
+
+    xdisplay::sendKeys (window, "Escape");
+    ASSERT_TRUE (app.waitForExit());
+    EXPECT_EQ (app.exitCode(), 0u);
+}
+
+TEST_F (ApplicationWindow, F1AndEscapeWorkWhileAWizardButtonHasTheFocus)
+{
+    RunningProgram app ({ UPGRADER_APP_PATH });
+    const auto window = startAndAccept (app);
+    ASSERT_TRUE (window.isNotEmpty());
+
+    // A click on Connect gives that button the keyboard focus. With no MIDI port on this machine,
+    // the step counts its five attempts in the title and then opens the device dialog.
+    xdisplay::click (window, 60, 102);
+    ASSERT_TRUE (xdisplay::waitForWindow ("^Choose Your Zentor Device$"));
+    EXPECT_FALSE (xdisplay::findWindows ("^Firmware Upgrade: \\(5\\)$").isEmpty());
+    xdisplay::sendKeys (onlyWindow ("^Choose Your Zentor Device$"), "Escape");
+    ASSERT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade$"));
+    const auto wizardWindow = onlyWindow ("^Firmware Upgrade$");
+
+    // The focused button passes F1 on: the about box.
+    xdisplay::sendKeys (wizardWindow, "F1");
+    ASSERT_TRUE (xdisplay::waitForWindow (kAboutTitle));
+    xdisplay::sendKeys (onlyWindow (kAboutTitle), "Return");
+    ASSERT_TRUE (xdisplay::waitForNoWindow (kAboutTitle));
+    EXPECT_TRUE (app.isRunning());
+
+    // Modifiers are not looked at: Shift+Escape quits like Escape.
+    xdisplay::sendKeys (wizardWindow, "shift+Escape");
+    ASSERT_TRUE (app.waitForExit());
+    EXPECT_EQ (app.exitCode(), 0u);
+}
+
+TEST_F (ApplicationWindow, CloseButtonQuits)
+{
+    RunningProgram app ({ UPGRADER_APP_PATH });
+    const auto window = startAndAccept (app);
+    ASSERT_TRUE (window.isNotEmpty());
+
+    xdisplay::run ({ "wmctrl", "-i", "-c", window });   // what the title bar's close box asks for
+    ASSERT_TRUE (app.waitForExit());
+    EXPECT_EQ (app.exitCode(), 0u);
+}

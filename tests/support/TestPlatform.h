@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ScriptedPrompts.h"
+#include "platform/Platform.h"
+
+namespace zentor::testing
+{
+
+/** A system without any MIDI port. */
+class NoMidiPorts final : public MidiPorts
+{
+public:
+    juce::StringArray getInputNames() override { return {}; }
+    juce::StringArray getOutputNames() override { return {}; }
+    std::unique_ptr<MidiInputPort> openInput (int, juce::MidiInputCallback&) override { return nullptr; }
+    std::unique_ptr<MidiOutputPort> openOutput (int) override { return nullptr; }
+};
+
+/** Scripted prompts, a clock running `divisor` times faster than real time, and the given ports. */
+struct TestPlatform
+{
+    explicit TestPlatform (MidiPorts& ports, int divisor = 1, juce::String serverBaseUrl = "https://127.0.0.1:1/")
+        : clock (divisor),
+          platform { ports, prompts, clock, std::move (serverBaseUrl) }
+    {
+    }
+
+    ScriptedPrompts prompts;
+    ScaledClock clock;
+    Platform platform;
+};
+
+} // namespace zentor::testing

@@ -1,1 +1,9 @@
-# Install
+# `cmake --install`: the binary, a desktop entry and the icon, where Linux desktops look for them.
+include (GNUInstallDirs)
+
+install (PROGRAMS $<TARGET_FILE:TarvexK7Upgrader> DESTINATION ${CMAKE_INSTALL_BINDIR})
+install (FILES resources/tarvexk7-upgrader.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install (FILES resources/icon-256.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
+         RENAME tarvexk7-upgrader.png)
+install (FILES resources/icon-32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
+         RENAME tarvexk7-upgrader.png)

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer and runs them all, then the
+# upload and simulator tests with ThreadSanitizer (replies and the simulated controller cross threads).
+set -eu
+cd "$(dirname "$0")/.."
+LOCK="flock /tmp/tarvexk7-upgrader-build.lock"
+
+build () # dir sanitizers targets...
+{
+    dir=$1; sanitizers=$2; shift 2
+    [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DUPGRADER_SANITIZE="$sanitizers" >/dev/null
+    $LOCK cmake --build "$dir" -j2 --target "$@"
+}
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/scripts/tsan.supp"
+
+asan_targets=$(ls -d tests/*/ | xargs -n1 basename | grep -v '^support$' | sed 's/$/_tests/')
+build build-asan "address,undefined" $asan_targets
+(cd build-asan && ../scripts/with-display.sh ctest --output-on-failure)
+
+build build-tsan thread transfer_tests simulator_tests
+(cd build-tsan && ctest --output-on-failure -R '^(transfer|simulator)$')

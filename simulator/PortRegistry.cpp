@@ -1,0 +1,209 @@
+#include "PortRegistry.h"
+
+#include <algorithm>
+
+namespace zentor::sim
+{
+
+EndpointSpec EndpointSpec::named (const juce::String& name)
+{
+    EndpointSpec spec;
+    spec.inputName = name;
+    spec.outputName = name;
+    return spec;
+}
+
+EndpointId PortRegistry::plugIn (const EndpointSpec& spec, std::shared_ptr<VirtualDevice> device)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto id = nextId++;
+    endpoints.push_back (std::make_shared<Endpoint> (id, spec, std::move (device)));
+    return id;
+}
+
+bool PortRegistry::unplug (EndpointId id)
+{
+    std::shared_ptr<VirtualDevice> released;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto found = std::find_if (endpoints.begin(), endpoints.end(), [id] (const auto& e) { return e->id == id; });
+
+        if (found == endpoints.end())
+            return false;
+
+        (*found)->pluggedIn = false;
+        released = std::move ((*found)->device);
+        endpoints.erase (found);
+    }
+
+    // The device may be released here for good: outside the lock, as its destructor may call back.
+    return true;
+}
+
+void PortRegistry::unplugAll()
+{
+    std::vector<std::shared_ptr<VirtualDevice>> released;
+
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (auto& endpoint : endpoints)
+    {
+        endpoint->pluggedIn = false;
+        released.push_back (std::move (endpoint->device));
+    }
+
+    endpoints.clear();
+}
+
+std::shared_ptr<Endpoint> PortRegistry::findLocked (EndpointId id) const
+{
+    for (const auto& endpoint : endpoints)
+        if (endpoint->id == id)
+            return endpoint;
+
+    return nullptr;
+}
+
+std::shared_ptr<Endpoint> PortRegistry::find (EndpointId id) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return findLocked (id);
+}
+
+juce::StringArray PortRegistry::getNames (bool wantInputs) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    juce::StringArray names;
+
+    for (const auto& endpoint : endpoints)
+    {
+        if (wantInputs && endpoint->spec.hasInput)
+            names.add (endpoint->spec.inputName);
+        else if (! wantInputs && endpoint->spec.hasOutput)
+            names.add (endpoint->spec.outputName);
+    }
+
+    return names;
+}
+
+std::shared_ptr<Endpoint> PortRegistry::findListed (int index, bool wantInputs) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    int position = 0;
+
+    for (const auto& endpoint : endpoints)
+    {
+        if (! (wantInputs ? endpoint->spec.hasInput : endpoint->spec.hasOutput))
+            continue;
+
+        if (position++ == index)
+            return endpoint;
+    }
+
+    return nullptr;
+}
+
+std::shared_ptr<InputConnection> PortRegistry::connectInput (std::shared_ptr<Endpoint> endpoint, juce::MidiInputCallback& callback)
+{
+    auto connection = std::make_shared<InputConnection> (std::move (endpoint), callback);
+
+    const std::lock_guard<std::mutex> guard (lock);
+    inputs.push_back (connection);
+    return connection;
+}
+
+void PortRegistry::disconnectInput (const InputConnection& connection)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    inputs.erase (std::remove_if (inputs.begin(), inputs.end(), [&connection] (const auto& c) { return c.get() == &connection; }),
+                  inputs.end());
+}
+
+void PortRegistry::connectOutput (const Endpoint& endpoint)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    ++openOutputs[endpoint.spec.outputName];
+}
+
+void PortRegistry::disconnectOutput (const Endpoint& endpoint)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    --openOutputs[endpoint.spec.outputName];
+}
+
+void PortRegistry::deliverToApp (const Endpoint& endpoint, const juce::MidiMessage& message)
+{
+    std::vector<std::shared_ptr<InputConnection>> listeners;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (! endpoint.pluggedIn)
+            return;
+
+        for (const auto& connection : inputs)
+            if (&connection->getEndpoint() == &endpoint)
+                listeners.push_back (connection);
+    }
+
+    // Stamped on arrival, as the system's MIDI layer does.
+    const juce::MidiMessage stamped (message, juce::Time::getMillisecondCounterHiRes() * 0.001);
+
+    for (const auto& connection : listeners)
+        connection->deliver (stamped);
+}
+
+void PortRegistry::sendFromApp (const Endpoint& endpoint, const juce::MidiMessage& message)
+{
+    std::shared_ptr<VirtualDevice> device;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (! endpoint.pluggedIn)
+            return;
+
+        sentMessages[endpoint.spec.outputName].push_back (message);
+        device = endpoint.device;
+    }
+
+    if (device != nullptr)
+        device->handleMessageFromApp (endpoint.id, message);
+}
+
+std::vector<juce::MidiMessage> PortRegistry::getSentMessages (const juce::String& outputName) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = sentMessages.find (outputName);
+    return found != sentMessages.end() ? found->second : std::vector<juce::MidiMessage>();
+}
+
+int PortRegistry::countSentMessages (const juce::String& outputName) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = sentMessages.find (outputName);
+    return found != sentMessages.end() ? static_cast<int> (found->second.size()) : 0;
+}
+
+void PortRegistry::clearSentMessages()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    sentMessages.clear();
+}
+
+int PortRegistry::countOpenInputs (const juce::String& inputName) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return static_cast<int> (std::count_if (inputs.begin(), inputs.end(),
+                                            [&inputName] (const auto& c) { return c->getEndpoint().spec.inputName == inputName; }));
+}
+
+int PortRegistry::countOpenOutputs (const juce::String& outputName) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = openOutputs.find (outputName);
+    return found != openOutputs.end() ? found->second : 0;
+}
+
+} // namespace zentor::sim

@@ -1,0 +1,211 @@
+#include "UploadFixture.h"
+
+using namespace zentor;
+using namespace zentor::testing;
+
+namespace
+{
+
+constexpr const char* kPortName = "Zentor firmware upgrade";
+
+/** Each poll of the message loop is one step of a script that decides when the boot-loader's
+    reply arrives: in which poll of which frame's wait. Nothing waits in real time. */
+class ScriptedReplyClock final : public Clock
+{
+public:
+    struct Frame
+    {
+        juce::String kind;   // "connect", "erase", "block", "reset"
+        int block = -1;
+    };
+
+    /** (frame, poll number within that frame's wait, from 1) -> whether the reply comes in that poll. */
+    std::function<bool (const Frame&, int)> repliesAt;
+
+    /** The erase frame's reply arrives while the frame is still being sent. */
+    bool eraseRepliedBeforeItsWait = false;
+
+    sim::VirtualMidiPorts* ports = nullptr;
+    FirmwareUpgradeComponent::MidiInputHandler* session = nullptr;
+    std::map<juce::String, int> pollsPerFrame;
+
+    /** Forgets what was sent, for a new session on the same ports. */
+    void startOver()
+    {
+        ports->clearSentMessages();
+        pollsPerFrame.clear();
+        lastSent = -1;
+    }
+
+    void sleep (int) override
+    {
+        if (eraseRepliedBeforeItsWait && sentCount() == 33)
+            reply (0x00);
+    }
+
+    bool runMessageLoop (int, const std::function<bool()>& done) override
+    {
+        const auto sent = sentCount();
+
+        if (sent != lastSent)
+        {
+            lastSent = sent;
+            pollInWait = 0;
+        }
+
+        const auto frame = frameAt (sent);
+        ++pollsPerFrame[frame.kind + (frame.block >= 0 ? juce::String (frame.block) : juce::String())];
+
+        if (repliesAt != nullptr && repliesAt (frame, ++pollInWait))
+            reply (codeOf (frame));
+
+        return done();
+    }
+
+private:
+    int sentCount() const { return ports->countSentMessages (kPortName); }
+
+    static Frame frameAt (int sent)
+    {
+        if (sent <= 17)  return { "connect" };
+        if (sent <= 34)  return { "erase" };
+
+        const auto afterErase = sent - 34;
+
+        if (afterErase % 530 == 0)
+            return { "block", afterErase / 530 - 1 };
+
+        return { "reset" };
+    }
+
+    static juce::uint8 codeOf (const Frame& frame)
+    {
+        if (frame.kind == "connect")  return 0x7F;
+        if (frame.kind == "erase")    return 0x00;
+        if (frame.kind == "block")    return 0x01;
+        return 0x02;
+    }
+
+    void reply (juce::uint8 code) { session->handleIncomingMidiMessage (nullptr, juce::MidiMessage (0x9F, code, 0)); }
+
+    int lastSent = -1;
+    int pollInWait = 0;
+};
+
+struct PollBudget : public ::testing::Test
+{
+    PollBudget()
+    {
+        ports.addPort (kPortName);   // a boot-loader port whose replies the script makes
+        clock.ports = &ports;
+        wizard = std::make_unique<FirmwareUpgradeComponent> (kSupportedProductId, true, platform);
+        prompts.chooseDeviceNamed (kPortName);
+        wizard->activateClicked();
+        clock.session = wizard->getMidiInputHandler();
+
+        const auto file = folder.getFile();
+        file.replaceWithData (std::vector<char> (63487, 0x42).data(), 63487);
+        clock.session->loadFirmwareImage (file);
+    }
+
+    juce::Result upload() { return clock.session->uploadFirmware(); }
+
+    sim::VirtualMidiPorts ports;
+    ScriptedPrompts prompts;
+    ScriptedReplyClock clock;
+    Platform platform { ports, prompts, clock, "https://127.0.0.1:1/" };
+    std::unique_ptr<FirmwareUpgradeComponent> wizard;
+    juce::TemporaryFile folder { ".bin" };
+};
+
+} // namespace
+
+TEST_F (PollBudget, ABlockWithoutReplyGetsPhaseAThenThirtyMorePolls)
+{
+    clock.eraseRepliedBeforeItsWait = true;   // the erase wait leaves the count at 0
+    clock.repliesAt = [] (const auto& frame, int poll) { return frame.kind == "connect" && poll == 1; };
+
+    EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
+    EXPECT_EQ (clock.pollsPerFrame["erase"], 0);
+    EXPECT_EQ (clock.pollsPerFrame["block0"], 180 + 30);
+}
+
+TEST_F (PollBudget, PhaseAContinuesFromTheCountThePreviousWaitLeft)
+{
+    clock.repliesAt = [] (const auto& frame, int poll) { return (frame.kind == "connect" || frame.kind == "erase") && poll == 1; };
+
+    EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
+    EXPECT_EQ (clock.pollsPerFrame["erase"], 1);
+    EXPECT_EQ (clock.pollsPerFrame["block0"], 179 + 30);
+}
+
+TEST_F (PollBudget, CommandWaitsEachHave180Polls)
+{
+    const struct { const char* silentFrame; const char* message; } cases[] {
+        { "connect", "Could not connect to hardware" },
+        { "erase", "Could not erase existing firmware" },
+        { "reset", "Could not reset the device" },
+    };
+
+    for (const auto& c : cases)
+    {
+        clock.startOver();
+        clock.repliesAt = [&] (const auto& frame, int poll) { return frame.kind != c.silentFrame && poll == 1; };
+
+        EXPECT_EQ (upload().getErrorMessage(), c.message);
+        EXPECT_EQ (clock.pollsPerFrame[c.silentFrame], 180) << c.silentFrame;
+
+        // The failed session left the ports open; a second one starts from a clean count.
+        ASSERT_TRUE (clock.session->arePortsOpen());
+    }
+}
+
+TEST_F (PollBudget, ConsecutiveBlocksShareOneBudgetAndTheBlockThatExhaustsItGetsThirtyMore)
+{
+    // Every block is answered in the second poll of its wait, so the count grows by two per block,
+    // but block 10 takes 35 polls, well inside the budget: the erase wait leaves 1, block 9 ends at
+    // 21, block 10 at 56, block 71 at 178, and block 72 reaches 180 in its second poll. Its reply
+    // in its 25th poll is still in time: 2 polls of phase A, 23 of the 30 that follow.
+    clock.repliesAt = [] (const auto& frame, int poll)
+    {
+        if (frame.kind != "block")
+            return poll == 1;
+
+        if (frame.block == 10)
+            return poll == 35;
+
+        if (frame.block == 72)
+            return poll == 25;
+
+        return poll == 2;
+    };
+
+    ASSERT_TRUE (upload().wasOk());
+    EXPECT_EQ (clock.pollsPerFrame["block10"], 35);
+    EXPECT_EQ (clock.pollsPerFrame["block72"], 25);
+    EXPECT_EQ (clock.pollsPerFrame["block123"], 2);
+    EXPECT_EQ (clock.pollsPerFrame["reset"], 1);
+}
+
+TEST_F (PollBudget, TheBlockThatExhaustsTheBudgetFailsAfterItsThirtyExtraPolls)
+{
+    // As above, but block 72's reply would come in its 32nd poll: the last of the 30 polls after
+    // phase A, which ends the wait before the flag is looked at.
+    clock.repliesAt = [] (const auto& frame, int poll)
+    {
+        if (frame.kind != "block")
+            return poll == 1;
+
+        if (frame.block == 10)
+            return poll == 35;
+
+        if (frame.block == 72)
+            return poll == 32;
+
+        return poll == 2;
+    };
+
+    EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
+    EXPECT_EQ (clock.pollsPerFrame["block72"], 2 + 30);
+    EXPECT_EQ (clock.pollsPerFrame.count ("block73"), 0u);
+}

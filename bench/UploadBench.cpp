@@ -1,0 +1,166 @@
+// Times a whole upload session of the largest image against the simulated controller, for several
+// service times per frame, and compares it with what the device itself allows: its service times,
+// the frames' own pauses and the time it takes to hand the messages over. Also measures the CPU the
+// upgrader uses while it waits out a reply that never comes.
+
+#include "simulator/SimulatedController.h"
+#include "transfer/MidiInputHandler.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace zentor;
+
+namespace
+{
+
+constexpr int kImageSize = FirmwareUpgradeComponent::MidiInputHandler::kMaxImageSize;
+constexpr int kBlocks = (kImageSize + 511) / 512;
+constexpr int kCommandFrames = 3;   // connect, erase, reset
+
+class NoPrompts final : public Prompts
+{
+public:
+    bool showStartupWarning (const juce::String&, const juce::String&) override { return true; }
+    void showMessageBox (MessageBoxKind, const juce::String&, const juce::String&) override {}
+    DeviceChoice chooseDevice (juce::Component&, MidiPorts&) override { return { true, "Zentor firmware upgrade" }; }
+    VersionChoice chooseFirmwareVersion (juce::ValueTree&, const juce::String&, juce::Component&) override { return {}; }
+    std::optional<juce::File> chooseFirmwareFile (const juce::File&) override { return std::nullopt; }
+};
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+         + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1.0e6;
+}
+
+juce::File writeImage()
+{
+    auto file = juce::File::createTempFile (".bin");
+    juce::MemoryBlock data ((size_t) kImageSize);
+    juce::Random random (7);
+
+    for (size_t i = 0; i < data.getSize(); ++i)
+        data[i] = (char) random.nextInt (256);
+
+    file.replaceWithData (data.getData(), data.getSize());
+    return file;
+}
+
+/** The time the frames take to hand over, pauses excluded: the same messages, sent to nobody. */
+double sendingSeconds (FirmwareUpgradeComponent::MidiInputHandler& session)
+{
+    sim::VirtualMidiPorts ports;
+    ports.addPort ("sink");
+    auto output = openOutputNamed (ports, "sink");
+    const auto* image = reinterpret_cast<const juce::uint8*> (session.getImageData());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        const auto frame = makeBlockFrame (block, image, kImageSize);
+        sendFrame (*output, frame.data(), frame.size(), 0, systemClock());
+    }
+
+    for (int i = 0; i < kCommandFrames; ++i)
+    {
+        const auto frame = makeCommandFrame (kConnectFrame, 0);
+        sendFrame (*output, frame.data(), frame.size(), 0, systemClock());
+    }
+
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
+
+struct Run
+{
+    int serviceMs;
+    double wallSeconds;
+    double limitSeconds;
+    bool ok;
+};
+
+Run timeSession (int serviceMs, const juce::File& imageFile)
+{
+    sim::VirtualMidiPorts ports;
+    NoPrompts prompts;
+    Platform platform { ports, prompts, systemClock(), "https://127.0.0.1:1/" };
+
+    sim::ControllerConfig config;
+    config.startMode = sim::ControllerMode::bootloader;
+    config.restartTimeMs = 0;
+    auto unit = std::make_unique<sim::SimulatedController> (ports, config);
+
+    sim::FaultPlan plan;
+    plan.commandServiceMs = serviceMs;
+    plan.blockServiceMs = serviceMs;
+    unit->setFaultPlan (plan);
+
+    auto wizard = std::make_unique<FirmwareUpgradeComponent> (kSupportedProductId, true, platform);
+    wizard->activateClicked();
+    auto& session = *wizard->getMidiInputHandler();
+    session.loadFirmwareImage (imageFile);
+
+    const auto pauses = (17 * kConnectPauseMs + 17 * kErasePauseMs + 17 * kResetPauseMs) / 1000.0;
+    const auto service = (kBlocks + kCommandFrames) * serviceMs / 1000.0;
+    const auto limit = service + pauses + sendingSeconds (session);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto result = session.uploadFirmware();
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    wizard.reset();
+    unit.reset();
+    return { serviceMs, wall, limit, result.wasOk() };
+}
+
+double cpuWhileWaitingForNothing()
+{
+    sim::VirtualMidiPorts ports;
+    ports.addPort ("Zentor firmware upgrade");   // a port that never answers
+    NoPrompts prompts;
+    Platform platform { ports, prompts, systemClock(), "https://127.0.0.1:1/" };
+
+    auto wizard = std::make_unique<FirmwareUpgradeComponent> (kSupportedProductId, true, platform);
+    wizard->activateClicked();
+    auto& session = *wizard->getMidiInputHandler();
+    session.loadFirmwareImage (writeImage());
+
+    const auto cpuStart = cpuSeconds();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    session.uploadFirmware();   // the connect wait runs out: 180 polls of 33 ms
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const auto cpu = cpuSeconds() - cpuStart;
+
+    std::printf ("waiting for a reply that never comes: %.2f s of wall time, %.3f s of CPU (%.1f %% of one core)\n",
+                 wall, cpu, 100.0 * cpu / wall);
+    return cpu / wall;
+}
+
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto image = writeImage();
+
+    std::printf ("whole session, %d-byte image (%d blocks), against the simulated controller\n", kImageSize, kBlocks);
+    std::printf ("%10s %10s %12s %8s\n", "service", "wall (s)", "limit (s)", "ratio");
+
+    bool allOk = true;
+
+    for (const auto serviceMs : { 0, 2, 10 })
+    {
+        const auto run = timeSession (serviceMs, image);
+        allOk &= run.ok;
+        std::printf ("%7d ms %10.3f %12.3f %8.2f%s\n", run.serviceMs, run.wallSeconds, run.limitSeconds,
+                     run.wallSeconds / run.limitSeconds, run.ok ? "" : "  (session failed)");
+    }
+
+    cpuWhileWaitingForNothing();
+    image.deleteFile();
+    return allOk ? 0 : 1;
+}

@@ -1,0 +1,69 @@
+#include "app/FirmwareUpgraderApp.h"
+#include "transfer/UploadFixture.h"
+
+using namespace zentor;
+using namespace zentor::testing;
+
+// These tests stop the message loop as a quit does, so they live in an executable of their own.
+
+namespace
+{
+
+struct QuitDuringUpload : public UploadFixture
+{
+    void loadInto (FirmwareUpgradeComponent& target, const std::vector<juce::uint8>& image)
+    {
+        clock.wizard = &target;
+        prompts.chooseDeviceNamed ("Zentor firmware upgrade");
+        target.activateClicked();
+        target.getMidiInputHandler()->loadFirmwareImage (writeImage (image));
+    }
+};
+
+} // namespace
+
+TEST_F (QuitDuringUpload, EscapeInTheMainWindowLetsTheFlashFinishThenQuits)
+{
+    sim::FaultPlan plan;
+    plan.blockServiceMs = 2;
+    plugInBootloader (plan);
+
+    FirmwareUpgraderApp::MainWindow window (platform);
+    auto& wizardInWindow = window.getWizard();
+    const auto image = makeImage (30000);
+    loadInto (wizardInWindow, image);
+
+    bool escapePressed = false;
+    clock.onPoll = [&]
+    {
+        if (! escapePressed && wizardInWindow.getStatusText() == "Installing...")
+            escapePressed = window.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    };
+
+    ASSERT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    wizardInWindow.upgradeClicked();
+
+    EXPECT_TRUE (escapePressed);
+    expectFlashHolds (image);
+    EXPECT_EQ (unit->getReport().resetFrames, 1);
+    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent()) << "the quit went ahead afterwards";
+    EXPECT_TRUE (prompts.messageBoxes().empty());
+}
+
+TEST_F (QuitDuringUpload, OnceTheLoopIsStoppedWaitsStillRunTheirCourse)
+{
+    // Whatever stopped the message loop, a reply wait must not turn into an instant time-out.
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+
+    sim::FaultPlan plan;
+    plan.blockServiceMs = 40;   // longer than a poll: every block needs the loop to keep polling
+    plugInBootloader (plan);
+    makeWizard();
+    const auto image = makeImage (5000);
+    loadInto (*wizard, image);
+
+    ASSERT_TRUE (wizard->getMidiInputHandler()->uploadFirmware().wasOk());
+    expectFlashHolds (image);
+}

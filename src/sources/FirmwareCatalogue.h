@@ -1,0 +1,31 @@
+#pragma once
+
+#include "BuildSettings.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace zentor
+{
+
+/** Size and depth beyond which a catalogue is refused unread: no real catalogue comes near them,
+    and the XML parser recurses once per level of nesting. */
+inline constexpr juce::int64 kMaxCatalogueBytes = 4 * 1024 * 1024;
+inline constexpr int kMaxCatalogueDepth = 64;
+
+/** The probe's connection time-out, and the catalogue read's limit: a server that accepts and
+    never answers must not hold the window for ever. */
+inline constexpr int kServerProbeTimeoutMs = 3000;
+inline constexpr int kCatalogueReadTimeoutMs = 10000;
+
+/** Fetches the catalogue `firmware.xml` from the firmware server and keeps the entries for one
+    product, in document order. On success, and when no entry is for the product ("No firmware
+    matches..."), `firmwareList` is replaced by the filtered catalogue; after every other failure
+    it is as it was. Runs on the calling thread and blocks it for both requests (probe and read). */
+juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList,
+                                const juce::String& serverBaseUrl = kFirmwareServerBaseUrl);
+
+/** Whether a GET of the address is answered with a 2xx status (connection time-out 3000 ms, at
+    most 5 redirects, all of them https). The body is not read. */
+bool isServerReachable (const juce::URL& address);
+
+} // namespace zentor

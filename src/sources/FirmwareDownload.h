@@ -1,0 +1,46 @@
+#pragma once
+
+#include "HttpsRequest.h"
+
+namespace zentor
+{
+
+/** One firmware image fetched over HTTPS into a file, on a thread of its own, so that the message
+    loop keeps running while the image arrives. The download has failed unless the answer had a
+    2xx status and its body arrived whole: an error page is not an image. */
+class FirmwareDownload final : private juce::Thread
+{
+public:
+    /** No real image comes near this; a server that sends more is not filling the disk. */
+    static constexpr juce::int64 kMaxImageBytes = 4 * 1024 * 1024;
+
+    /** A stalled transfer is given up after the first, any transfer after the second. */
+    static constexpr int kStallTimeoutMs = 10000;
+    static constexpr int kTotalTimeoutMs = 60000;
+
+    FirmwareDownload (juce::String address, juce::File target);
+
+    /** Cancels a transfer still under way and waits for the thread to end. */
+    ~FirmwareDownload() override;
+
+    /** False when the thread could not be started: the download has then failed. */
+    bool start();
+
+    bool isFinished() const noexcept { return finished; }
+
+    /** Whether the image is in the target file; meaningful once isFinished(). */
+    bool succeeded() const noexcept { return imageReceived; }
+
+private:
+    void run() override;
+    bool fetchInto (juce::FileOutputStream& out);
+
+    HttpsRequest request;
+    const juce::File target;
+    std::atomic<bool> imageReceived { false };
+    std::atomic<bool> finished { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareDownload)
+};
+
+} // namespace zentor

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+namespace zentor
+{
+
+/** One GET to the firmware server. Redirects are followed here, one hop at a time, and only to
+    https addresses: the framework's HTTP client, left to follow them itself, would go from https to
+    plain http. Certificates are always checked (by the framework's client). */
+class HttpsRequest final
+{
+public:
+    static constexpr int kMaxRedirects = 5;
+
+    struct Limits
+    {
+        int connectionTimeoutMs = 0;    // connecting, and any stall of the transfer; 0: none
+        int totalTimeoutMs = 0;         // the whole request, every hop and the body; 0: none
+    };
+
+    enum class Body
+    {
+        complete,
+        tooLarge,
+        failed
+    };
+
+    HttpsRequest (juce::String address, Limits limits);
+    ~HttpsRequest();
+
+    /** Sends the request, following at most kMaxRedirects redirects. True once a response has
+        come; false when none could be had: no connection, an untrusted certificate, a hop that is
+        not https, too many redirects, the time limit, or cancel(). */
+    bool send();
+
+    /** The status of the last response (0 before one has come). */
+    int getStatusCode() const noexcept { return statusCode; }
+    bool hasSuccessStatus() const noexcept { return statusCode >= 200 && statusCode <= 299; }
+
+    /** Copies the response body of a sent request to `destination`. A body that is, or says it is,
+        longer than `maxBytes` is refused without reading the rest; a body that arrives incomplete
+        (the connection broke, or fewer bytes than announced) has failed. */
+    Body readBody (juce::OutputStream& destination, juce::int64 maxBytes);
+
+    /** From any thread: makes a send() or readBody() under way fail as soon as it can. */
+    void cancel();
+
+private:
+    bool isOutOfTime() const noexcept;
+    void setStream (std::unique_ptr<juce::WebInputStream> newStream);
+
+    const juce::String address;
+    const Limits limits;
+    juce::uint32 startTime = 0;
+    int statusCode = 0;
+
+    std::atomic<bool> cancelled { false };
+
+    // Replaced and destroyed only by the thread that sends and reads; cancel() reaches it under
+    // the lock from another one.
+    juce::CriticalSection streamLock;
+    std::unique_ptr<juce::WebInputStream> stream;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HttpsRequest)
+};
+
+} // namespace zentor

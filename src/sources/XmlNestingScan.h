@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zentor
+{
+
+/** Whether the elements of an XML text nest no deeper than `maxDepth`, found by a scan of the text
+    before any parser sees it: the framework's XML parser and ValueTree::fromXml recurse once per
+    level, so a document from the network must not decide how deep they go.
+
+    The scan reads the text as the framework's parser does (comments, CDATA sections, processing
+    instructions and quoted attribute values are skipped the same way), but accepts only plain
+    markup. Whatever it cannot follow with certainty counts as too deep: a document type
+    declaration or other "<!" markup, an entity reference other than the five predefined ones or a
+    numeric character reference, a "<" inside a tag or an attribute value, an unquoted attribute,
+    an unterminated comment, section or instruction, or an end tag without a start tag. */
+bool isNestingWithinLimit (const juce::String& xmlText, int maxDepth);
+
+} // namespace zentor

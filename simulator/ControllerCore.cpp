@@ -132,7 +132,7 @@ void ControllerCore::comeUpIn (ControllerMode newMode)
         ++record.normalStarts;
     }
 
-    endpoint = ports.plugIn (EndpointSpec::named (portName), shared_from_this());
+    endpoint = ports.plugIn (EndpointLayout::named (portName), shared_from_this());
 }
 
 void ControllerCore::goAway (ControllerMode newMode)

@@ -39,7 +39,7 @@ struct ControllerReport
     int connectFrames = 0;
     int eraseFrames = 0;
     int resetFrames = 0;
-    /** Numbers of the blocks written, in order of arrival. */
+    /** Numbers of the blocks written, in order of arrival, whether their answer got out or not. */
     std::vector<int> blocksWritten;
 
     /** The name of the port each accepted reset frame came in on. */

@@ -24,7 +24,7 @@ public:
 };
 
 /** How an endpoint shows up among the app's MIDI ports. */
-struct EndpointSpec
+struct EndpointLayout
 {
     /** Listed among the app's inputs: the port the device sends on. */
     juce::String inputName;
@@ -36,19 +36,22 @@ struct EndpointSpec
     bool refusesToOpen = false;
 
     /** An input and an output of the same name, as a USB MIDI device offers. */
-    static EndpointSpec named (const juce::String& name);
+    static EndpointLayout named (const juce::String& name);
 };
+
+/** The layout's former name, kept only until the suites that still use it have moved on. */
+using EndpointSpec = EndpointLayout;
 
 /** One plugged-in endpoint. Open ports keep it alive after it was unplugged, so they can tell. */
 struct Endpoint
 {
-    Endpoint (EndpointId idToUse, const EndpointSpec& specToUse, std::shared_ptr<VirtualDevice> deviceToUse)
-        : id (idToUse), spec (specToUse), device (std::move (deviceToUse))
+    Endpoint (EndpointId idToUse, const EndpointLayout& layoutToUse, std::shared_ptr<VirtualDevice> deviceToUse)
+        : id (idToUse), layout (layoutToUse), device (std::move (deviceToUse))
     {
     }
 
     const EndpointId id;
-    const EndpointSpec spec;
+    const EndpointLayout layout;
     std::atomic<bool> pluggedIn { true };
 
     /** Guarded by the registry's lock; released when the endpoint is unplugged. */

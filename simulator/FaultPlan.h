@@ -8,7 +8,9 @@
 namespace zentor::sim
 {
 
-/** One way the boot-loader misbehaves in answering frames. */
+/** One way the boot-loader misbehaves in answering frames. Only the answer is affected: the frame
+    itself is still carried out, so a block whose reply is dropped is written all the same (use
+    FaultPlan::vanishInBlock for a block that never lands). */
 struct ReplyFault
 {
     static constexpr int kEvery = -1;

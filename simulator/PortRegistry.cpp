@@ -5,19 +5,11 @@
 namespace zentor::sim
 {
 
-EndpointSpec EndpointSpec::named (const juce::String& name)
-{
-    EndpointSpec spec;
-    spec.inputName = name;
-    spec.outputName = name;
-    return spec;
-}
-
-EndpointId PortRegistry::plugIn (const EndpointSpec& spec, std::shared_ptr<VirtualDevice> device)
+EndpointId PortRegistry::plugIn (const EndpointLayout& layout, std::shared_ptr<VirtualDevice> device)
 {
     const std::lock_guard<std::mutex> guard (lock);
     const auto id = nextId++;
-    endpoints.push_back (std::make_shared<Endpoint> (id, spec, std::move (device)));
+    endpoints.push_back (std::make_shared<Endpoint> (id, layout, std::move (device)));
     return id;
 }
 
@@ -78,10 +70,10 @@ juce::StringArray PortRegistry::getNames (bool wantInputs) const
 
     for (const auto& endpoint : endpoints)
     {
-        if (wantInputs && endpoint->spec.hasInput)
-            names.add (endpoint->spec.inputName);
-        else if (! wantInputs && endpoint->spec.hasOutput)
-            names.add (endpoint->spec.outputName);
+        if (wantInputs && endpoint->layout.hasInput)
+            names.add (endpoint->layout.inputName);
+        else if (! wantInputs && endpoint->layout.hasOutput)
+            names.add (endpoint->layout.outputName);
     }
 
     return names;
@@ -94,7 +86,7 @@ std::shared_ptr<Endpoint> PortRegistry::findListed (int index, bool wantInputs) 
 
     for (const auto& endpoint : endpoints)
     {
-        if (! (wantInputs ? endpoint->spec.hasInput : endpoint->spec.hasOutput))
+        if (! (wantInputs ? endpoint->layout.hasInput : endpoint->layout.hasOutput))
             continue;
 
         if (position++ == index)
@@ -123,13 +115,13 @@ void PortRegistry::disconnectInput (const InputConnection& connection)
 void PortRegistry::connectOutput (const Endpoint& endpoint)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    ++openOutputs[endpoint.spec.outputName];
+    ++openOutputs[endpoint.layout.outputName];
 }
 
 void PortRegistry::disconnectOutput (const Endpoint& endpoint)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    --openOutputs[endpoint.spec.outputName];
+    --openOutputs[endpoint.layout.outputName];
 }
 
 void PortRegistry::deliverToApp (const Endpoint& endpoint, const juce::MidiMessage& message)
@@ -164,7 +156,7 @@ void PortRegistry::sendFromApp (const Endpoint& endpoint, const juce::MidiMessag
         if (! endpoint.pluggedIn)
             return;
 
-        sentMessages[endpoint.spec.outputName].push_back (message);
+        sentMessages[endpoint.layout.outputName].push_back (message);
         device = endpoint.device;
     }
 
@@ -196,7 +188,7 @@ int PortRegistry::countOpenInputs (const juce::String& inputName) const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return static_cast<int> (std::count_if (inputs.begin(), inputs.end(),
-                                            [&inputName] (const auto& c) { return c->getEndpoint().spec.inputName == inputName; }));
+                                            [&inputName] (const auto& c) { return c->getEndpoint().layout.inputName == inputName; }));
 }
 
 int PortRegistry::countOpenOutputs (const juce::String& outputName) const

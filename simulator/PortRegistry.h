@@ -18,7 +18,7 @@ class PortRegistry final
 public:
     PortRegistry() = default;
 
-    EndpointId plugIn (const EndpointSpec& spec, std::shared_ptr<VirtualDevice> device);
+    EndpointId plugIn (const EndpointLayout& layout, std::shared_ptr<VirtualDevice> device);
     bool unplug (EndpointId id);
     void unplugAll();
 

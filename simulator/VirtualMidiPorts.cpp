@@ -85,7 +85,7 @@ std::unique_ptr<MidiInputPort> VirtualMidiPorts::openInput (int index, juce::Mid
 {
     auto endpoint = registry->findListed (index, true);
 
-    if (endpoint == nullptr || endpoint->spec.refusesToOpen)
+    if (endpoint == nullptr || endpoint->layout.refusesToOpen)
         return nullptr;
 
     return std::make_unique<VirtualInputPort> (registry, registry->connectInput (std::move (endpoint), callback));
@@ -95,27 +95,27 @@ std::unique_ptr<MidiOutputPort> VirtualMidiPorts::openOutput (int index)
 {
     auto endpoint = registry->findListed (index, false);
 
-    if (endpoint == nullptr || endpoint->spec.refusesToOpen)
+    if (endpoint == nullptr || endpoint->layout.refusesToOpen)
         return nullptr;
 
     return std::make_unique<VirtualOutputPort> (registry, std::move (endpoint));
 }
 
-EndpointId VirtualMidiPorts::plugIn (const EndpointSpec& spec, std::shared_ptr<VirtualDevice> device)
+EndpointId VirtualMidiPorts::plugIn (const EndpointLayout& layout, std::shared_ptr<VirtualDevice> device)
 {
-    return registry->plugIn (spec, std::move (device));
+    return registry->plugIn (layout, std::move (device));
 }
 
 EndpointId VirtualMidiPorts::addPort (const juce::String& name)
 {
-    return plugIn (EndpointSpec::named (name));
+    return plugIn (EndpointLayout::named (name));
 }
 
 EndpointId VirtualMidiPorts::addRefusingPort (const juce::String& name)
 {
-    auto spec = EndpointSpec::named (name);
-    spec.refusesToOpen = true;
-    return plugIn (spec);
+    auto layout = EndpointLayout::named (name);
+    layout.refusesToOpen = true;
+    return plugIn (layout);
 }
 
 bool VirtualMidiPorts::unplug (EndpointId endpoint)

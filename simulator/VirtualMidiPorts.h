@@ -39,7 +39,7 @@ public:
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
 
     /** Adds an endpoint after the existing ones. Without a device, what the app sends is only recorded. */
-    EndpointId plugIn (const EndpointSpec& spec, std::shared_ptr<VirtualDevice> device = {});
+    EndpointId plugIn (const EndpointLayout& layout, std::shared_ptr<VirtualDevice> device = {});
 
     /** A plain input and output of this name (blank and duplicate names are allowed). */
     EndpointId addPort (const juce::String& name);

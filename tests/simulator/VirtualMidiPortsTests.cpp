@@ -87,12 +87,12 @@ TEST (VirtualMidiPorts, ListsKeepPlugOrderDuplicatesAndBlanks)
     ports.addPort ("   ");
     ports.addPort ("USB Audio Device");
 
-    EndpointSpec inputOnly;
+    EndpointLayout inputOnly;
     inputOnly.inputName = "Keys";
     inputOnly.hasOutput = false;
     ports.plugIn (inputOnly);
 
-    EndpointSpec outputOnly;
+    EndpointLayout outputOnly;
     outputOnly.outputName = "Synth";
     outputOnly.hasInput = false;
     ports.plugIn (outputOnly);
@@ -130,12 +130,12 @@ TEST (VirtualMidiPorts, OpensByPositionInItsOwnList)
     auto first = std::make_shared<RecordingDevice>();
     auto second = std::make_shared<RecordingDevice>();
 
-    EndpointSpec inputOnly;
+    EndpointLayout inputOnly;
     inputOnly.inputName = "Keys";
     inputOnly.hasOutput = false;
     ports.plugIn (inputOnly);
-    ports.plugIn (EndpointSpec::named ("Twin"), first);
-    ports.plugIn (EndpointSpec::named ("Twin"), second);
+    ports.plugIn (EndpointLayout::named ("Twin"), first);
+    ports.plugIn (EndpointLayout::named ("Twin"), second);
 
     // Outputs: [Twin, Twin]; position 1 is the second device, although it is third among inputs.
     auto output = ports.openOutput (1);
@@ -169,7 +169,7 @@ TEST (VirtualMidiPorts, OutputReachesTheDeviceAtOnceOnTheSendersThreadAndIsRecor
 {
     VirtualMidiPorts ports;
     auto device = std::make_shared<RecordingDevice>();
-    ports.plugIn (EndpointSpec::named ("Unit"), device);
+    ports.plugIn (EndpointLayout::named ("Unit"), device);
     ports.addPort ("Plain");
 
     auto toUnit = openOutputNamed (ports, "Unit");
@@ -350,7 +350,7 @@ TEST (VirtualMidiPorts, AnUnpluggedEndpointGoesDeadAndAReplugIsANewOne)
 {
     VirtualMidiPorts ports;
     auto device = std::make_shared<RecordingDevice>();
-    const auto unit = ports.plugIn (EndpointSpec::named ("Unit"), device);
+    const auto unit = ports.plugIn (EndpointLayout::named ("Unit"), device);
     const auto witness = ports.addPort ("Witness");
 
     AppSide app (ports, "Unit");
@@ -374,7 +374,7 @@ TEST (VirtualMidiPorts, AnUnpluggedEndpointGoesDeadAndAReplugIsANewOne)
     EXPECT_TRUE (app.getReceived().empty());
 
     auto replugged = std::make_shared<RecordingDevice>();
-    const auto again = ports.plugIn (EndpointSpec::named ("Unit"), replugged);
+    const auto again = ports.plugIn (EndpointLayout::named ("Unit"), replugged);
     EXPECT_NE (again, unit);
 
     app.send (note (5));

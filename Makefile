@@ -41,6 +41,8 @@ demo: build
 
 screenshot: build
 	@scripts/with-display.sh scripts/screenshots.sh $(BUILD)
+	@UPGRADER_SCREENSHOT_DIR=$(CURDIR)/docs/walkthrough scripts/with-display.sh \
+	    $(BUILD)/gui_e2e_tests --gtest_filter='*Catalogue*'
 
 install: build
 	cmake --install $(BUILD)

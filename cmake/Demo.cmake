@@ -1,1 +1,13 @@
-# Demo
+# The demo: the upgrader's code with a simulated controller on virtual MIDI ports (`make demo`).
+if (TARGET upgrader_simulator)
+    juce_add_gui_app (TarvexK7UpgraderDemo
+        PRODUCT_NAME "${UPGRADER_PRODUCT_NAME}"
+        VERSION "${UPGRADER_VERSION_STRING}"
+        COMPANY_NAME "${UPGRADER_COMPANY}"
+        BUNDLE_ID "com.zentor.tarvexk7upgrader.demo")
+
+    target_sources (TarvexK7UpgraderDemo PRIVATE simulator/demo/DemoMain.cpp)
+    target_link_libraries (TarvexK7UpgraderDemo PRIVATE upgrader_simulator)
+    target_compile_options (TarvexK7UpgraderDemo PRIVATE ${UPGRADER_WARNINGS})
+    set_target_properties (TarvexK7UpgraderDemo PROPERTIES OUTPUT_NAME tarvexk7-upgrader-demo)
+endif()

@@ -39,9 +39,6 @@ struct EndpointLayout
     static EndpointLayout named (const juce::String& name);
 };
 
-/** The layout's former name, kept only until the suites that still use it have moved on. */
-using EndpointSpec = EndpointLayout;
-
 /** One plugged-in endpoint. Open ports keep it alive after it was unplugged, so they can tell. */
 struct Endpoint
 {

@@ -21,8 +21,9 @@ juce::String aboutBoxMessage();
 
 } // namespace zentor
 
-/** Starts and stops the program; owns the main window, which frames the wizard. */
-class FirmwareUpgraderApp final : public juce::JUCEApplication
+/** Starts and stops the program; owns the main window, which frames the wizard. The demo derives
+    from it to plug in its simulated controller. */
+class FirmwareUpgraderApp : public juce::JUCEApplication
 {
 public:
     class MainWindow;

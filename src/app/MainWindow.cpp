@@ -51,7 +51,10 @@ bool FirmwareUpgraderApp::MainWindow::keyPressed (const juce::KeyPress& key)
 
 void FirmwareUpgraderApp::MainWindow::closeButtonPressed()
 {
-    juce::JUCEApplicationBase::getInstance()->systemRequestedQuit();
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+    else
+        requestQuit();
 }
 
 void FirmwareUpgraderApp::MainWindow::requestQuit()

@@ -51,11 +51,15 @@ bool HttpsRequest::send()
     startTime = juce::Time::getMillisecondCounter();
     auto next = address;
 
+    // Once on https, never off it. A request that starts on plain http (a local server of the
+    // demo's; the build only accepts an https base address) may stay there.
+    const auto mustStaySecure = isHttpsAddress (address);
+
     for (int hop = 0;; ++hop)
     {
         statusCode = 0;
 
-        if (! isHttpsAddress (next) || cancelled || isOutOfTime())
+        if ((mustStaySecure && ! isHttpsAddress (next)) || cancelled || isOutOfTime())
             return false;
 
         auto hopStream = std::make_unique<juce::WebInputStream> (juce::URL::createWithoutParsing (next), false);

@@ -8,9 +8,10 @@
 namespace zentor
 {
 
-/** One GET to the firmware server. Redirects are followed here, one hop at a time, and only to
-    https addresses: the framework's HTTP client, left to follow them itself, would go from https to
-    plain http. Certificates are always checked (by the framework's client). */
+/** One GET to the firmware server. Redirects are followed here, one hop at a time, and a request
+    that started on https only to https addresses: the framework's HTTP client, left to follow them
+    itself, would go from https to plain http. Certificates are always checked (by the framework's
+    client). */
 class HttpsRequest final
 {
 public:

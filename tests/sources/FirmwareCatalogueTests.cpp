@@ -285,6 +285,20 @@ TEST_F (Catalogue, ARedirectToPlainHttpIsNeverFollowed)
     EXPECT_FALSE (server->requestsUnder (folder).contains ("/" + folder + "/plain/firmware.xml"));
 }
 
+TEST_F (Catalogue, AServerOnPlainHttpIsReadAsItIs)
+{
+    // Only a request that started on https must stay there (the demo serves its catalogue locally
+    // over plain http; the shipped build only takes an https base address).
+    const auto folder = testFolder();
+    server->writeFile (folder + "/moved/firmware.xml", catalogueXml (kMixedEntries));
+    server->writeRoute (folder + "/firmware.xml", Route::redirectTo ("moved/firmware.xml"));
+
+    CallerList list;
+    const auto result = fetchFirmwareList (187, list.tree, server->httpBase (folder));
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (versions (list.tree), "187:b,187:d");
+}
+
 TEST_F (Catalogue, AtMostFiveRedirectsAreFollowed)
 {
     // hops redirects: firmware.xml -> r1 -> ... -> r<hops-1> -> final.xml

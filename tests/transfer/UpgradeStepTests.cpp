@@ -83,7 +83,7 @@ TEST_F (UpgradeStep, FailuresOfThePortsAndTheImageAreWarnings)
     expectBackAtStart (*wizard);
 
     // An input without its output.
-    sim::EndpointSpec inputOnly = sim::EndpointSpec::named ("Zentor firmware upgrade");
+    sim::EndpointLayout inputOnly = sim::EndpointLayout::named ("Zentor firmware upgrade");
     inputOnly.hasOutput = false;
     ports.plugIn (inputOnly);
     activate();

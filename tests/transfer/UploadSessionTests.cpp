@@ -111,7 +111,7 @@ TEST_F (UploadSession, PortChecksComeFirst)
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Input device is open") << "even with no image";
 
     // An output without an input: closePorts leaves it, and the session names the missing input.
-    sim::EndpointSpec outputOnly = sim::EndpointSpec::named ("Zentor firmware upgrade");
+    sim::EndpointLayout outputOnly = sim::EndpointLayout::named ("Zentor firmware upgrade");
     outputOnly.hasInput = false;
     ports.plugIn (outputOnly);
     session.openPorts ("Zentor firmware upgrade");
@@ -119,7 +119,7 @@ TEST_F (UploadSession, PortChecksComeFirst)
     EXPECT_FALSE (session.arePortsOpen());
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Input device is open");
 
-    sim::EndpointSpec inputOnly = sim::EndpointSpec::named ("Zentor upgrade input only");
+    sim::EndpointLayout inputOnly = sim::EndpointLayout::named ("Zentor upgrade input only");
     inputOnly.hasOutput = false;
     ports.plugIn (inputOnly);
     session.openPorts ("Zentor upgrade input only");

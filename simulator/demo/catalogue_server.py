@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""A local firmware server for the demo: firmware.xml offering two versions of a sample image for
+the TarvexK7 (and one for another product), and the images themselves, over plain HTTP on
+127.0.0.1. Prints nothing; writes the port it listens on to --port-file once it is ready."""
+
+import argparse
+import functools
+import hashlib
+import http.server
+import os
+import sys
+
+VERSIONS = [("1.10", 20000), ("1.11", 24321)]
+
+
+def sample_image(version, size):
+    """Deterministic bytes that differ per version, like two builds of one firmware."""
+    out = bytearray()
+    counter = 0
+    while len(out) < size:
+        out += hashlib.sha256(f"TarvexK7 firmware {version} block {counter}".encode()).digest()
+        counter += 1
+    return bytes(out[:size])
+
+
+def write_site(root):
+    os.makedirs(os.path.join(root, "k7"), exist_ok=True)
+    entries = []
+    for version, size in VERSIONS:
+        name = f"Tarvex_K7_KV_{version}.bin"
+        with open(os.path.join(root, "k7", name), "wb") as f:
+            f.write(sample_image(version, size))
+        entries.append(f'  <firmware pid="187" name="TarvexK7 Kestrin Vale" version="{version}" fw="k7/{name}"/>')
+    entries.insert(1, '  <firmware pid="171" name="TarvexQ9 Ostrel" version="2.0" fw="q9/Tarvex_Q9_Ostrel_V2.bin"/>')
+    with open(os.path.join(root, "firmware.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<firmwares>\n' + "\n".join(entries) + "\n</firmwares>\n")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file")
+    args = parser.parse_args()
+
+    write_site(args.root)
+    handler = functools.partial(QuietHandler, directory=args.root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+
+    if args.port_file:
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write(str(server.server_address[1]))
+        os.replace(args.port_file + ".tmp", args.port_file)
+
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

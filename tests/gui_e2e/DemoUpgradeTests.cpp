@@ -1,0 +1,264 @@
+#include "support/XDisplay.h"
+
+#include <gtest/gtest.h>
+
+using namespace zentor::testing;
+
+// A whole upgrade in the demo executable, driven only from outside as a person would: windows
+// found by their titles, real clicks and keys. The simulated controller's report, written when
+// the demo ends, tells what reached its flash.
+
+namespace
+{
+
+const juce::String kWarning { "About To Start$" };
+const juce::String kMain { "^TarvexK7 \\(Kestrin Vale\\) Upgrader V1\\.11$" };
+const juce::String kConnected { "^Firmware Upgrade: TarvexK7 \\(Kestrin Vale\\)$" };
+const juce::String kDeviceDialog { "^Choose Your Zentor Device$" };
+const juce::String kVersionDialog { "^Firmware Version$" };
+const juce::String kFileChooser { "^Choose The Firmware File$" };
+const juce::String kSuccess { "^Firmware Upgrade Success$" };
+
+/** A step button's centre in the main window (columns of 96 from x 17, buttons at y 92, 90 x 20). */
+juce::Point<int> stepButton (int step) { return { 17 + 96 * step + 45, 102 }; }
+
+/** In the device and version dialogs: the list, and the button left of Cancel (Connect / Load). */
+const juce::Point<int> kDialogList { 150, 88 };
+const juce::Point<int> kDialogConfirm { 140, 175 };
+
+juce::String window (const juce::String& title)
+{
+    const auto ids = xdisplay::findWindows (title);
+    return ids.isEmpty() ? juce::String() : ids[ids.size() - 1];
+}
+
+juce::File sourceFile (const char* relative)
+{
+    return juce::File (UPGRADER_SOURCE_DIR).getChildFile (relative);
+}
+
+/** Where step pictures go: UPGRADER_SCREENSHOT_DIR (`make screenshot` points it at docs/), or a temp folder. */
+juce::File screenshotFolder()
+{
+    const auto configured = juce::SystemStats::getEnvironmentVariable ("UPGRADER_SCREENSHOT_DIR", {});
+    return configured.isNotEmpty() ? juce::File (configured)
+                                   : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tarvexk7-walkthrough");
+}
+
+struct DemoUpgrade : public ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+            << "these tests need an X display: run them through `make test`";
+        ASSERT_TRUE (xdisplay::waitForNoWindow (kMain, 10000)) << "an earlier instance is still on screen";
+        site.createDirectory();
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        site.deleteRecursively();
+    }
+
+    /** The demo's local firmware server; its port, once it listens. */
+    int startServer()
+    {
+        const auto portFile = site.getChildFile ("port");
+        server = std::make_unique<RunningProgram> (juce::StringArray { "python3", sourceFile ("simulator/demo/catalogue_server.py").getFullPathName(),
+                                                                       "--root", site.getFullPathName(), "--port-file", portFile.getFullPathName() });
+
+        for (int i = 0; i < 200 && ! portFile.existsAsFile(); ++i)
+            juce::Thread::sleep (50);
+
+        return portFile.loadFileAsString().getIntValue();
+    }
+
+    /** A port on which nothing listens. */
+    static int closedPort()
+    {
+        juce::StreamingSocket socket;
+        socket.createListener (0, "127.0.0.1");
+        return socket.getBoundPort();   // closed again when the socket goes
+    }
+
+    std::unique_ptr<RunningProgram> startDemo (int port)
+    {
+        return std::make_unique<RunningProgram> (juce::StringArray { UPGRADER_DEMO_PATH, "--server=http://127.0.0.1:" + juce::String (port) + "/",
+                                                                     "--report=" + report.getFullPathName() });
+    }
+
+    void snap (const juce::String& windowId, const juce::String& name)
+    {
+        if (saveScreenshots)
+        {
+            juce::Thread::sleep (300);   // let the window finish painting
+            const auto file = screenshotFolder().getChildFile (name + ".png");
+            file.getParentDirectory().createDirectory();
+            xdisplay::run ({ "import", "-frame", "-window", windowId, file.getFullPathName() });
+        }
+    }
+
+    /** Clicks a point of a 300 x 200 dialog's content. The window may frame the content with a
+        border of its own (equal on the sides and at the bottom), which the click must skip. */
+    void clickIn (const juce::String& titleRegex, juce::Point<int> where)
+    {
+        ASSERT_TRUE (xdisplay::waitForWindow (titleRegex)) << titleRegex;
+        const auto id = window (titleRegex);
+        const auto size = xdisplay::windowGeometry (id);
+        const auto side = juce::jmax (0, (size.getWidth() - 300) / 2);
+        const auto top = juce::jmax (0, size.getHeight() - 200 - side);
+        xdisplay::click (id, side + where.x, top + where.y);
+    }
+
+    /** Accept the warning, then Connect, Erase and Activate, as the README tells. */
+    juce::String connectEraseActivate()
+    {
+        EXPECT_TRUE (xdisplay::waitForWindow (kWarning));
+        snap (window (kWarning), "01-startup-warning");
+        xdisplay::sendKeys (window (kWarning), "Return");
+
+        EXPECT_TRUE (xdisplay::waitForWindow (kMain));
+        const auto main = window (kMain);
+        snap (main, "02-main-window");
+
+        xdisplay::click (main, stepButton (0).x, stepButton (0).y);
+        EXPECT_TRUE (xdisplay::waitForWindow (kDeviceDialog));
+        snap (window (kDeviceDialog), "03-choose-controller");
+        clickIn (kDeviceDialog, kDialogConfirm);
+
+        EXPECT_TRUE (xdisplay::waitForWindow (kConnected));
+        snap (main, "04-connected");
+
+        // Erase blocks the window while the controller restarts; the click on Activate waits its turn.
+        xdisplay::click (main, stepButton (1).x, stepButton (1).y);
+        xdisplay::click (main, stepButton (2).x, stepButton (2).y);
+        EXPECT_TRUE (xdisplay::waitForWindow (kDeviceDialog));
+        snap (window (kDeviceDialog), "05-choose-upgrade-port");
+        clickIn (kDeviceDialog, kDialogConfirm);
+        EXPECT_TRUE (xdisplay::waitForNoWindow (kDeviceDialog));
+        snap (main, "06-activated");
+        return main;
+    }
+
+    /** Upgrade, the success box, then quit; returns seconds from the click to the box. */
+    double upgradeAndQuit (const juce::String& main, RunningProgram& demo, bool pictures)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        xdisplay::click (main, stepButton (4).x, stepButton (4).y);
+
+        if (pictures)
+        {
+            juce::Thread::sleep (400);
+            snap (main, "09-installing");
+        }
+
+        EXPECT_TRUE (xdisplay::waitForWindow (kSuccess, 60000));
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+        if (pictures)
+            snap (window (kSuccess), "10-success");
+
+        xdisplay::sendKeys (window (kSuccess), "Return");
+        EXPECT_TRUE (xdisplay::waitForNoWindow (kSuccess));
+        xdisplay::sendKeys (main, "Escape");
+        EXPECT_TRUE (demo.waitForExit());
+        return seconds;
+    }
+
+    /** What the simulated controller went through, as it wrote it on exit. */
+    juce::var readReport() const
+    {
+        return juce::JSON::parse (report.loadFileAsString());
+    }
+
+    static void expectFlashHolds (const juce::var& controller, const juce::File& image)
+    {
+        juce::MemoryBlock expected;
+        ASSERT_TRUE (image.loadFileAsData (expected));
+
+        juce::MemoryBlock flash;
+        flash.loadFromHexString (controller["flashHex"].toString());
+        ASSERT_GE (flash.getSize(), expected.getSize());
+        EXPECT_EQ (std::memcmp (flash.getData(), expected.getData(), expected.getSize()), 0) << "the flash holds the chosen image";
+        EXPECT_EQ ((int) controller["highestWrittenAddress"] + 1, (int) ((expected.getSize() + 511) / 512 * 512));
+        EXPECT_EQ (controller["protocolErrors"].size(), 0);
+        EXPECT_GE ((int) controller["resetFrames"], 1) << "the unit was reset";
+        EXPECT_EQ (controller["mode"].toString(), "normal") << "and restarted into its new firmware";
+    }
+
+    juce::File site { juce::File::createTempFile ("demo-site") };
+    juce::File report { site.getChildFile ("controller-report.json") };
+    std::unique_ptr<RunningProgram> server;
+    bool saveScreenshots = true;
+};
+
+} // namespace
+
+TEST_F (DemoUpgrade, FromConnectToSuccessWithAVersionFromTheCatalogue)
+{
+    const auto port = startServer();
+    ASSERT_GT (port, 0);
+    auto demo = startDemo (port);
+
+    const auto main = connectEraseActivate();
+    ASSERT_TRUE (main.isNotEmpty());
+
+    // Select Version: the catalogue offers 1.10 and 1.11; choose the second line.
+    xdisplay::click (main, stepButton (3).x, stepButton (3).y);
+    ASSERT_TRUE (xdisplay::waitForWindow (kVersionDialog));
+    snap (window (kVersionDialog), "07-firmware-version");
+    clickIn (kVersionDialog, kDialogList);
+    juce::Thread::sleep (300);   // the list's menu opens
+    xdisplay::run ({ "xdotool", "key", "Down", "Return" });
+    juce::Thread::sleep (200);
+    clickIn (kVersionDialog, kDialogConfirm);
+    ASSERT_TRUE (xdisplay::waitForNoWindow (kVersionDialog));
+    snap (main, "08-firmware-loaded");
+
+    const auto seconds = upgradeAndQuit (main, *demo, true);
+    std::printf ("demo upgrade: %.2f s from the Upgrade click to the success box\n", seconds);
+
+    const auto controller = readReport();
+    ASSERT_TRUE (controller.isObject()) << report.getFullPathName();
+    expectFlashHolds (controller, site.getChildFile ("k7/Tarvex_K7_KV_1.11.bin"));
+    EXPECT_EQ ((int) controller["enterUpgradeMessages"], 1);
+}
+
+TEST_F (DemoUpgrade, WithoutTheServerTheUserPicksAFile)
+{
+    saveScreenshots = false;
+    startServer();   // only to get the sample images on disk
+    server.reset();  // and then the server is gone
+    const auto image = site.getChildFile ("k7/Tarvex_K7_KV_1.10.bin");
+    ASSERT_TRUE (image.existsAsFile());
+
+    auto demo = startDemo (closedPort());
+    const auto main = connectEraseActivate();
+    ASSERT_TRUE (main.isNotEmpty());
+
+    // The catalogue cannot be had: the file chooser opens instead, without a message.
+    xdisplay::click (main, stepButton (3).x, stepButton (3).y);
+    ASSERT_TRUE (xdisplay::waitForWindow (kFileChooser, 30000));
+    juce::Thread::sleep (300);
+    // Into the chooser's file box (its bottom row, above the buttons), the path of the image.
+    const auto chooser = window (kFileChooser);
+    const auto chooserSize = xdisplay::windowGeometry (chooser);
+    xdisplay::click (chooser, chooserSize.getWidth() / 2, chooserSize.getHeight() - 64);
+    xdisplay::run ({ "xdotool", "type", "--delay", "5", image.getFullPathName() });
+
+    // Return takes the typed path; a chooser that first shows the file's folder needs a second one.
+    for (int attempt = 0; attempt < 3 && ! xdisplay::findWindows (kFileChooser).isEmpty(); ++attempt)
+    {
+        xdisplay::sendKeys (chooser, "Return");
+        xdisplay::waitForNoWindow (kFileChooser, 2000);
+    }
+
+    ASSERT_TRUE (xdisplay::waitForNoWindow (kFileChooser));
+
+    upgradeAndQuit (main, *demo, false);
+
+    const auto controller = readReport();
+    ASSERT_TRUE (controller.isObject()) << report.getFullPathName();
+    expectFlashHolds (controller, image);
+}

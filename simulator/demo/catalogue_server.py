@@ -10,7 +10,7 @@ import http.server
 import os
 import sys
 
-VERSIONS = [("1.10", 20000), ("1.11", 24321)]
+VERSIONS = [("1.10", 40000), ("1.11", 48321)]
 
 
 def sample_image(version, size):

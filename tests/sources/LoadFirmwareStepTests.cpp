@@ -1,7 +1,7 @@
 #include "ServerFixture.h"
 
 #include "sources/FirmwareSelectComponent.h"
-#include "support/ScriptedPrompts.h"
+#include "support/TestPlatform.h"
 #include "transfer/MidiInputHandler.h"
 
 using namespace zentor;
@@ -10,17 +10,8 @@ using namespace zentor::testing;
 namespace
 {
 
-class NoMidiPorts final : public MidiPorts
-{
-public:
-    juce::StringArray getInputNames() override { return {}; }
-    juce::StringArray getOutputNames() override { return {}; }
-    std::unique_ptr<MidiInputPort> openInput (int, juce::MidiInputCallback&) override { return nullptr; }
-    std::unique_ptr<MidiOutputPort> openOutput (int) override { return nullptr; }
-};
-
 /** The wizard's outside world: no MIDI ports, scripted prompts, real time, the test server. */
-struct TestPlatform
+struct Scene
 {
     NoMidiPorts midi;
     ScriptedPrompts prompts;
@@ -106,7 +97,7 @@ protected:
     const juce::MemoryBlock oldImage = imageBytes (2048, 104);
     const juce::MemoryBlock newImage = imageBytes (3000, 105);
 
-    TestPlatform test;
+    Scene test;
 };
 
 TEST_F (LoadFirmwareStep, ADownloadedImageReachesTheSessionAndItsFileIsGone)
@@ -157,7 +148,7 @@ TEST_F (LoadFirmwareStep, WithoutCatalogueEntriesTheFileChooserOpensSilently)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.state);
-        TestPlatform scene;
+        Scene scene;
         scene.platform.firmwareServerBaseUrl = c.baseUrl;
         FirmwareUpgradeComponent wizard (ProductId (c.product), true, scene.platform);
         scene.prompts.fileChoices.push_back (std::nullopt);
@@ -347,7 +338,7 @@ TEST_F (LoadFirmwareStep, ALocalFileMustFitTheSessionsProduct)
         const auto file = folder.getChildFile (c.fileName);
         ASSERT_TRUE (file.replaceWithData (image.getData(), image.getSize()));
 
-        TestPlatform scene;
+        Scene scene;
         scene.platform.firmwareServerBaseUrl = server->httpsBase (testFolder());
         FirmwareUpgradeComponent wizard (ProductId (c.product), false, scene.platform);
         scene.prompts.fileChoices.push_back (file);

@@ -164,48 +164,45 @@ TEST_F (PollBudget, ConsecutiveBlocksShareOneBudgetAndTheBlockThatExhaustsItGets
 {
     // Every block is answered in the second poll of its wait, so the count grows by two per block,
     // but block 10 takes 35 polls, well inside the budget: the erase wait leaves 1, block 9 ends at
-    // 21, block 10 at 56, block 71 at 178, and block 72 reaches 180 in its second poll. Its reply
-    // in its 25th poll is still in time: 2 polls of phase A, 23 of the 30 that follow.
-    clock.repliesAt = [] (const auto& frame, int poll)
-    {
-        if (frame.kind != "block")
-            return poll == 1;
-
-        if (frame.block == 10)
-            return poll == 35;
-
-        if (frame.block == 72)
-            return poll == 25;
-
-        return poll == 2;
+    // 21, block 10 at 56, block 71 at 178, and block 72 reaches 180 in its second poll. It then
+    // gets 30 more polls; a reply in the last of them ends the wait before the flag is looked at.
+    const struct { int block72ReplyPoll; bool succeeds; int block72Polls; } cases[] {
+        { 25, true, 25 },        // 2 polls of phase A, 23 of the 30 that follow
+        { 31, true, 31 },        // the 29th of the 30
+        { 32, false, 2 + 30 },   // the 30th: too late
     };
 
-    ASSERT_TRUE (upload().wasOk());
-    EXPECT_EQ (clock.pollsPerFrame["block10"], 35);
-    EXPECT_EQ (clock.pollsPerFrame["block72"], 25);
-    EXPECT_EQ (clock.pollsPerFrame["block123"], 2);
-    EXPECT_EQ (clock.pollsPerFrame["reset"], 1);
-}
-
-TEST_F (PollBudget, TheBlockThatExhaustsTheBudgetFailsAfterItsThirtyExtraPolls)
-{
-    // As above, but block 72's reply would come in its 32nd poll: the last of the 30 polls after
-    // phase A, which ends the wait before the flag is looked at.
-    clock.repliesAt = [] (const auto& frame, int poll)
+    for (const auto& c : cases)
     {
-        if (frame.kind != "block")
-            return poll == 1;
+        clock.startOver();
+        clock.repliesAt = [&c] (const auto& frame, int poll)
+        {
+            if (frame.kind != "block")
+                return poll == 1;
 
-        if (frame.block == 10)
-            return poll == 35;
+            if (frame.block == 10)
+                return poll == 35;
 
-        if (frame.block == 72)
-            return poll == 32;
+            if (frame.block == 72)
+                return poll == c.block72ReplyPoll;
 
-        return poll == 2;
-    };
+            return poll == 2;
+        };
 
-    EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
-    EXPECT_EQ (clock.pollsPerFrame["block72"], 2 + 30);
-    EXPECT_EQ (clock.pollsPerFrame.count ("block73"), 0u);
+        const auto result = upload();
+        EXPECT_EQ (result.wasOk(), c.succeeds) << c.block72ReplyPoll << ": " << result.getErrorMessage();
+        EXPECT_EQ (clock.pollsPerFrame["block10"], 35);
+        EXPECT_EQ (clock.pollsPerFrame["block72"], c.block72Polls);
+
+        if (c.succeeds)
+        {
+            EXPECT_EQ (clock.pollsPerFrame["block123"], 2);
+            EXPECT_EQ (clock.pollsPerFrame["reset"], 1);
+        }
+        else
+        {
+            EXPECT_EQ (result.getErrorMessage(), "Could not write new firmware");
+            EXPECT_EQ (clock.pollsPerFrame.count ("block73"), 0u);
+        }
+    }
 }

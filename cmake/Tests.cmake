@@ -13,6 +13,14 @@ if (TARGET upgrader_simulator)
     target_link_libraries (upgrader_test_support PUBLIC upgrader_simulator)
 endif()
 
+# JUCE loads the X libraries at run time and unloads them at exit, which leaves the leak checker
+# unable to say whose caches it finds. Linked in, they stay loaded and their caches are suppressed
+# by name (scripts/lsan.supp).
+if (UPGRADER_SANITIZE MATCHES "address")
+    target_link_libraries (upgrader_test_support PUBLIC
+        -Wl,--no-as-needed X11 Xext Xrandr Xinerama Xcursor Xrender -Wl,--as-needed)
+endif()
+
 file (GLOB UPGRADER_TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*")
 
 foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)

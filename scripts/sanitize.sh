@@ -8,7 +8,7 @@ LOCK="flock /tmp/tarvexk7-upgrader-build.lock"
 build () # dir sanitizers targets...
 {
     dir=$1; sanitizers=$2; shift 2
-    [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DUPGRADER_SANITIZE="$sanitizers" >/dev/null
+    $LOCK cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPGRADER_SANITIZE="$sanitizers" >/dev/null
     $LOCK cmake --build "$dir" -j2 --target "$@"
 }
 

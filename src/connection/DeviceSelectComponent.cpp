@@ -2,6 +2,8 @@
 
 #include "PortNames.h"
 
+#include "../platform/ModalDialog.h"
+
 namespace zentor
 {
 
@@ -75,15 +77,7 @@ ProductId DeviceSelectComponent::identifySelectedDevice() const
 
 int runDeviceSelectDialog (DeviceSelectComponent& content, juce::Component& centreAround)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Choose Your Zentor Device";
-    options.content.setNonOwned (&content);
-    options.componentToCentreAround = &centreAround;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    return options.runModal();
+    return runModalDialog ("Choose Your Zentor Device", content, centreAround);
 }
 
 } // namespace zentor

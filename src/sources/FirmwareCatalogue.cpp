@@ -15,7 +15,7 @@ namespace
 /** The body of a 2xx answer, whole, or nothing. */
 std::optional<juce::String> readCatalogueText (const juce::String& address)
 {
-    HttpsRequest request (address, { kCatalogueReadTimeoutMs, kCatalogueReadTimeoutMs });
+    HttpsRequest request (address, { kCatalogueReadTimeoutMs, kCatalogueTotalTimeoutMs });
 
     if (! request.send() || ! request.hasSuccessStatus())
         return std::nullopt;

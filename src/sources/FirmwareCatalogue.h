@@ -17,6 +17,10 @@ inline constexpr int kMaxCatalogueDepth = 64;
 inline constexpr int kServerProbeTimeoutMs = 3000;
 inline constexpr int kCatalogueReadTimeoutMs = 10000;
 
+/** The whole catalogue read, all hops and the body: a 4 MiB catalogue on a slow link still fits,
+    a server that trickles its answer cannot hold the window for longer. */
+inline constexpr int kCatalogueTotalTimeoutMs = 30000;
+
 /** Fetches the catalogue `firmware.xml` from the firmware server and keeps the entries for one
     product, in document order. On success, and when no entry is for the product ("No firmware
     matches..."), `firmwareList` is replaced by the filtered catalogue; after every other failure

@@ -1,5 +1,7 @@
 #include "FirmwareSelectComponent.h"
 
+#include "../platform/ModalDialog.h"
+
 namespace zentor
 {
 
@@ -78,15 +80,7 @@ juce::URL FirmwareSelectComponent::selectedFirmwareUrl() const
 
 int runFirmwareSelectDialog (FirmwareSelectComponent& content, juce::Component& centreAround)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Firmware Version";
-    options.content.setNonOwned (&content);
-    options.componentToCentreAround = &centreAround;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    return options.runModal();
+    return runModalDialog ("Firmware Version", content, centreAround);
 }
 
 } // namespace zentor

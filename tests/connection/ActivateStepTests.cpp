@@ -1,0 +1,217 @@
+#include "ConnectionFixture.h"
+
+using namespace zentor;
+using namespace zentor::testing;
+
+namespace
+{
+
+const char* const kPleaseSelect = "Please select the unit \"Zentor firmware upgrade\"";
+
+struct ActivateRow
+{
+    const char* name;
+    bool debug;
+    const char* choice;   // nullptr: the dialog is dismissed
+    int step;
+    const char* enabled;
+    const char* bootloaderName;
+    juce::StringArray held;
+    MessageBoxKind boxKind;   // none: no message box
+    const char* boxTitle;
+    juce::String boxMessage;
+};
+
+void PrintTo (const ActivateRow& row, std::ostream* stream)
+{
+    *stream << row.name;
+}
+
+const ActivateRow kActivateRows[] {
+    { "Dismissed", false, nullptr, 1, "Connect, Erase, Activate", "", {}, MessageBoxKind::none, "", {} },
+    { "WrongPort", false, "USB Audio Device", 1, "Connect, Erase, Activate", "USB Audio Device", {},
+      MessageBoxKind::warning, "Step 3", kPleaseSelect },
+    { "UpgradePortNameGluedToADigit", false, "Zentor firmware upgrade2", 1, "Connect, Erase, Activate",
+      "Zentor firmware upgrade2", {}, MessageBoxKind::warning, "Step 3", kPleaseSelect },
+    { "UpgradePortNameGluedToALetter", false, "XZentor firmware upgrade", 1, "Connect, Erase, Activate",
+      "XZentor firmware upgrade", {}, MessageBoxKind::warning, "Step 3", kPleaseSelect },
+    { "UpgradePortNameInOtherLetterCase", false, "zentor firmware upgrade", 1, "Connect, Erase, Activate",
+      "zentor firmware upgrade", {}, MessageBoxKind::warning, "Step 3", kPleaseSelect },
+    { "OpeningRefused", false, "Zentor firmware upgrade 2", 1, "Connect, Erase, Activate", "Zentor firmware upgrade 2", {},
+      MessageBoxKind::information, "Midi Device", "Could not open the selected MIDI input device: Zentor firmware upgrade 2" },
+    { "OutputMissing", false, "Zentor firmware upgrade 4", 1, "Connect, Erase, Activate", "Zentor firmware upgrade 4",
+      { "in:Zentor firmware upgrade 4" },
+      MessageBoxKind::information, "Midi Device", "Could not open the selected MIDI input device: Zentor firmware upgrade 4" },
+    { "Activated", false, "Zentor firmware upgrade", 2, "Erase, Activate, Select Version", "Zentor firmware upgrade",
+      { "in:Zentor firmware upgrade", "out:Zentor firmware upgrade" }, MessageBoxKind::none, "", {} },
+    { "ActivatedOnASecondUnitsPort", false, "Zentor firmware upgrade 3", 2, "Erase, Activate, Select Version",
+      "Zentor firmware upgrade 3", { "in:Zentor firmware upgrade 3", "out:Zentor firmware upgrade 3" }, MessageBoxKind::none, "", {} },
+    { "DebugModeTakesAnOrdinaryPort", true, "USB Audio Device", 2, "Erase, Activate, Select Version", "USB Audio Device",
+      { "in:USB Audio Device", "out:USB Audio Device" }, MessageBoxKind::none, "", {} },
+    { "DebugModeTakesAGluedName", true, "Zentor firmware upgrade2", 2, "Erase, Activate, Select Version",
+      "Zentor firmware upgrade2", { "in:Zentor firmware upgrade2", "out:Zentor firmware upgrade2" }, MessageBoxKind::none, "", {} },
+    { "DebugModeRefusedPort", true, "Zentor firmware upgrade 2", 1, "Connect, Erase, Activate", "Zentor firmware upgrade 2", {},
+      MessageBoxKind::information, "Midi Device", "Could not open the selected MIDI input device: Zentor firmware upgrade 2" },
+};
+
+struct ActivateOutcome : public ConnectionFixture,
+                         public ::testing::WithParamInterface<ActivateRow>
+{
+};
+
+using ActivateStep = ConnectionFixture;
+
+} // namespace
+
+TEST_P (ActivateOutcome, LeavesTheWizardAsTheUserExpects)
+{
+    const auto& row = GetParam();
+
+    sim::ControllerConfig config;
+    config.restartTimeMs = 0;
+    auto& unit = plugInUnit (config);
+
+    ports.addPort ("USB Audio Device");
+    ports.addPort ("Zentor firmware upgrade2");
+    ports.addPort ("XZentor firmware upgrade");
+    ports.addPort ("zentor firmware upgrade");
+    ports.addRefusingPort ("Zentor firmware upgrade 2");
+    ports.addPort ("Zentor firmware upgrade 3");
+    auto inputOnly = sim::EndpointLayout::named ("Zentor firmware upgrade 4");
+    inputOnly.hasOutput = false;
+    ports.plugIn (inputOnly);
+
+    makeWizard();
+
+    if (row.debug)
+        wizard->keyPressed (juce::KeyPress ('T'));
+
+    connectAndErase (unit);
+    clock.pauses.clear();
+
+    struct AtDialog
+    {
+        juce::String enabled;
+        std::vector<int> pauses;
+        bool handlerExists;
+    };
+    std::vector<AtDialog> atDialog;
+    prompts.onDeviceDialog = [&] { atDialog.push_back ({ enabledSteps(), clock.lengths(), wizard->getMidiInputHandler() != nullptr }); };
+
+    activate (row.choice);
+
+    ASSERT_EQ (atDialog.size(), 1u);
+    EXPECT_EQ (atDialog[0].enabled, "Activate") << "Connect and Erase are locked while the dialog is open";
+    EXPECT_EQ (atDialog[0].pauses, (std::vector<int> { 500 })) << "the step pauses before the dialog";
+    EXPECT_TRUE (atDialog[0].handlerExists);
+
+    EXPECT_EQ (wizard->getCurrentStep(), row.step);
+    EXPECT_DOUBLE_EQ (wizard->getProgress(), row.step == 2 ? 0.6 : 0.4);
+    EXPECT_EQ (enabledSteps(), row.enabled);
+    EXPECT_EQ (wizard->getBootloaderDeviceName(), row.bootloaderName);
+    EXPECT_EQ (wizard->getControllerDeviceName(), kUnitPort) << "Activate leaves the controller's name alone";
+    EXPECT_EQ (title(), kProductTitle);
+
+    const auto held = heldPorts();
+    EXPECT_EQ (held, row.held) << held.joinIntoString (", ");
+
+    auto* handler = wizard->getMidiInputHandler();
+    ASSERT_NE (handler, nullptr);
+    EXPECT_EQ (handler->arePortsOpen(), row.step == 2);
+    EXPECT_EQ (handler->getProductId().id(), kSupportedProductId);
+
+    const auto boxes = prompts.script.messageBoxes();
+
+    if (row.boxKind == MessageBoxKind::none)
+    {
+        EXPECT_TRUE (boxes.empty());
+    }
+    else
+    {
+        ASSERT_EQ (boxes.size(), 1u);
+        EXPECT_EQ (boxes[0].boxKind, row.boxKind);
+        EXPECT_EQ (boxes[0].title, row.boxTitle);
+        EXPECT_EQ (boxes[0].message, row.boxMessage);
+    }
+
+    const auto offered = prompts.offeredLists();
+    ASSERT_EQ (offered.size(), 2u);
+    EXPECT_TRUE (offered[1].contains (kBootloaderPort)) << "the restarted unit's port is listed";
+    EXPECT_FALSE (offered[1].contains (kUnitPort)) << "its port of normal mode is gone";
+
+    if (row.choice != nullptr)
+    {
+        EXPECT_TRUE (offered[1].contains (row.choice));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, ActivateOutcome, ::testing::ValuesIn (kActivateRows),
+                          [] (const ::testing::TestParamInfo<ActivateRow>& paramInfo) { return std::string (paramInfo.param.name); });
+
+TEST_F (ActivateStep, PortsHeldFollowTheLastSuccessfulOpening)
+{
+    plugInUnitInBootloader();
+    ports.addPort ("USB Audio Device");
+    ports.addRefusingPort ("Zentor firmware upgrade 2");
+    makeWizard (kSupportedProductId);
+    const juce::StringArray bootloaderHeld { "in:Zentor firmware upgrade", "out:Zentor firmware upgrade" };
+
+    activate (kBootloaderPort);
+    ASSERT_EQ (wizard->getCurrentStep(), 2);
+    ASSERT_EQ (heldPorts(), bootloaderHeld);
+
+    activate (nullptr);
+    EXPECT_EQ (wizard->getCurrentStep(), 1);
+    EXPECT_EQ (heldPorts(), bootloaderHeld) << "dismissed: the ports stay as they were";
+    EXPECT_EQ (wizard->getBootloaderDeviceName(), kBootloaderPort);
+
+    activate ("USB Audio Device");
+    EXPECT_EQ (wizard->getCurrentStep(), 1);
+    EXPECT_EQ (heldPorts(), bootloaderHeld) << "refused name: nothing is opened or closed";
+    EXPECT_EQ (wizard->getBootloaderDeviceName(), "USB Audio Device");
+
+    activate ("Zentor firmware upgrade 2");
+    EXPECT_EQ (wizard->getCurrentStep(), 1);
+    EXPECT_TRUE (heldPorts().isEmpty()) << "a failed opening still closed the old ports: " << heldPorts().joinIntoString (", ");
+    EXPECT_FALSE (wizard->getMidiInputHandler()->arePortsOpen());
+
+    activate (kBootloaderPort);
+    EXPECT_EQ (wizard->getCurrentStep(), 2);
+    EXPECT_EQ (heldPorts(), bootloaderHeld);
+    EXPECT_EQ (enabledSteps(), "Erase, Activate, Select Version");
+}
+
+TEST_F (ActivateStep, PressedTwiceWithTheSamePortClosesAndReopensIt)
+{
+    auto& unit = plugInUnitInBootloader();
+    makeWizard (kSupportedProductId);
+    const juce::StringArray bootloaderHeld { "in:Zentor firmware upgrade", "out:Zentor firmware upgrade" };
+
+    activate (kBootloaderPort);
+    ASSERT_EQ (wizard->getCurrentStep(), 2);
+    auto* handler = wizard->getMidiInputHandler();
+
+    // The unit comes back with fresh ports (as after a power cycle straight into its boot-loader):
+    // what the first press opened is dead now, and only a real reopening reaches the unit.
+    unit.plugIn (sim::ControllerMode::bootloader);
+
+    activate (kBootloaderPort);
+    EXPECT_EQ (wizard->getCurrentStep(), 2);
+    EXPECT_EQ (enabledSteps(), "Erase, Activate, Select Version");
+    EXPECT_EQ (wizard->getMidiInputHandler(), handler) << "the session object is kept, not replaced";
+    EXPECT_EQ (heldPorts(), bootloaderHeld) << "the first press's ports were closed, not kept beside the new ones";
+
+    std::vector<juce::uint8> image (512);
+
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<juce::uint8> (i * 7);
+
+    juce::TemporaryFile file (".bin");
+    ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
+    handler->loadFirmwareImage (file.getFile());
+    ASSERT_TRUE (handler->uploadFirmware().wasOk()) << "the reopened ports reach the unit";
+
+    const auto report = unit.getReport();
+    EXPECT_EQ (report.blocksWritten, (std::vector<int> { 0 }));
+    EXPECT_TRUE (std::equal (image.begin(), image.end(), report.flash.begin()));
+}

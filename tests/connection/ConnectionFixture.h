@@ -267,7 +267,6 @@ struct ConnectionFixture : public ::testing::Test
     {
         juce::StringArray names = ports.getInputNames();
         names.addArray (ports.getOutputNames());
-        names.addArray (extraNamesToWatch);
         names.removeDuplicates (false);
 
         juce::StringArray held;
@@ -334,7 +333,6 @@ struct ConnectionFixture : public ::testing::Test
     std::vector<std::unique_ptr<sim::SimulatedController>> units;
     std::unique_ptr<juce::DocumentWindow> window;
     FirmwareUpgradeComponent* wizard = nullptr;   // owned by the window
-    juce::StringArray extraNamesToWatch;          // names whose ports may be held after they vanished
 };
 
 /** The raw bytes of a message as "F0 1D ...". */

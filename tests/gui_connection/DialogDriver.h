@@ -134,7 +134,7 @@ public:
 
     std::optional<DialogFacts> facts;
     bool timedOut = false;
-    double shownAt = 0.0;
+    double shownAt = 0.0;   // when the dialog had settled and the person was let go
 
     /** When Cancel was pressed down (0 if never): the click counts from there. */
     double cancelPressedAt = 0.0;

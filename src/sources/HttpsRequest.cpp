@@ -9,8 +9,10 @@ namespace zentor
 namespace
 {
 
-// Small reads, so that the time limit is looked at often even when the server sends slowly.
-constexpr int kReadChunkBytes = 512;
+// Reads small enough that the time limit is looked at often when a server sends slowly (below
+// 100 bytes a second the client gives up by itself), large enough that the client's buffer is not
+// shifted over and over for a big body.
+constexpr int kReadChunkBytes = 4096;
 
 bool isFollowedRedirect (int status) noexcept
 {

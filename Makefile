@@ -49,3 +49,8 @@ install: build
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan
+
+# Every GUI suite ten times in a row beside two CPU-bound processes: what a shared CI machine does to them.
+.PHONY: stress-gui
+stress-gui: build
+	@scripts/stress-gui.sh $(BUILD) 10

@@ -43,7 +43,7 @@ juce::Point<int> frameOffset (const juce::String& properties)
 void showAndSettle (juce::DocumentWindow& window, const juce::String& titleRegex)
 {
     window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return ! xdisplay::findWindows (titleRegex).isEmpty(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! xdisplay::findWindows (titleRegex).isEmpty(); }, 20000)) << titleRegex;
 
     auto position = window.getScreenPosition();
     auto stableSince = juce::Time::getMillisecondCounter();
@@ -80,7 +80,7 @@ struct DeviceDialog : public ::testing::Test
     void TearDown() override
     {
         host.reset();
-        ASSERT_TRUE (xdisplay::waitForNoWindow (DialogDriver::kTitleRegex, 5000)) << "the dialog is gone";
+        ASSERT_TRUE (xdisplay::waitForNoWindow (DialogDriver::kTitleRegex)) << "the dialog is gone";
     }
 
     /** Shows the dialog over the host's content while `actions` run; returns the dialog's result. */
@@ -96,7 +96,7 @@ struct DeviceDialog : public ::testing::Test
         EXPECT_FALSE (watch->timedOut) << "the person's actions did not close the dialog; presses: "
                                        << watch->presses.joinIntoString ("; ") << " window "
                                        << (watch->facts.has_value() ? watch->facts->xWindow : juce::String ("?"));
-        EXPECT_TRUE (driver.finished()) << "the person's actions failed";
+        EXPECT_TRUE (driver.finished()) << "the person's actions failed: " << driver.failure();
         return result;
     }
 
@@ -209,7 +209,7 @@ TEST_F (DeviceDialog, HowThePersonLeavesItDecidesTheResult)
         EXPECT_EQ (content.getSelectedDeviceName(), row.selected);
         EXPECT_EQ (watch->cancelClicks, row.cancelClicks);
         EXPECT_EQ (watch->connectClicks, row.confirmed ? 1 : 0);
-        EXPECT_TRUE (xdisplay::waitForNoWindow (DialogDriver::kTitleRegex, 5000));
+        EXPECT_TRUE (xdisplay::waitForNoWindow (DialogDriver::kTitleRegex));
 
         if (row.cancelClicks > 0)
         {
@@ -250,7 +250,7 @@ TEST_F (DeviceDialog, ConnectStepWithTheRealDialogNamesTheUnitInTheTitle)
     dialogWatch.detach();
 
     EXPECT_FALSE (dialogWatch.timedOut);
-    EXPECT_TRUE (driver.finished());
+    EXPECT_TRUE (driver.finished()) << driver.failure();
     ASSERT_TRUE (dialogWatch.facts.has_value());
     const auto offset = dialogWatch.facts->windowBounds.getCentre() - wizard->getScreenBounds().getCentre();
     const auto frame = frameOffset (dialogWatch.facts->xProperties);
@@ -263,7 +263,7 @@ TEST_F (DeviceDialog, ConnectStepWithTheRealDialogNamesTheUnitInTheTitle)
     EXPECT_TRUE (wizard->getStepButton (1).isEnabled());
 
     // The title on the screen, as the window manager shows it.
-    EXPECT_TRUE (pumpUntil ([] { return ! xdisplay::findWindows ("^Firmware Upgrade: TarvexK7 \\(Kestrin Vale\\)$").isEmpty(); }, 5000));
+    EXPECT_TRUE (pumpUntil ([] { return ! xdisplay::findWindows ("^Firmware Upgrade: TarvexK7 \\(Kestrin Vale\\)$").isEmpty(); }, 20000));
 
     window.clearContentComponent();   // the wizard goes before the unit and its ports
 }

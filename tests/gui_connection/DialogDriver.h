@@ -42,56 +42,71 @@ struct DialogFacts
 
 /** A person at the screen: a shell script run against the dialog window once it is on the screen
     (its X id in $id, already activated). The script starts before the dialog does and waits for the
-    go-ahead that DialogWatch gives once it has seen the dialog settled and looked at it. */
+    go-ahead that DialogWatch gives once it has seen the dialog settled and looked at it.
+
+    The person waits for what they see, not for a time: a machine busy with other work may take
+    a second to open a menu. What went wrong is written to a log that `failure()` returns. */
 class DialogDriver
 {
 public:
     static constexpr const char* kTitleRegex = "^Choose Your Zentor Device$";
 
     // The dialog's client area starts at the content's origin (native title bar): button centres.
-    static juce::String clickConnect() { return "xdotool mousemove --window \"$id\" 140 175 click 1\n"; }
-    static juce::String clickCancel() { return "xdotool mousemove --window \"$id\" 240 175 click 1\n"; }
-    static juce::String pressEscape() { return "xdotool key --clearmodifiers Escape\n"; }
-    static juce::String closeBox() { return "wmctrl -i -c \"$id\"\n"; }
+    static juce::String clickConnect() { return "xdotool mousemove --window \"$id\" 140 175 click 1 || fail 'the click on Connect failed'\n"; }
+    static juce::String clickCancel() { return "xdotool mousemove --window \"$id\" 240 175 click 1 || fail 'the click on Cancel failed'\n"; }
+    static juce::String pressEscape() { return "xdotool key --clearmodifiers Escape || fail 'Escape could not be sent'\n"; }
+    static juce::String closeBox() { return "wmctrl -i -c \"$id\" || fail 'the close box failed'\n"; }
 
-    /** Opens the list with a click and moves to the next item with the keyboard. */
+    /** Opens the list with a click, moves to the next item with the keyboard and waits for the menu
+        to close (JUCE names its menu windows "menu"). */
     static juce::String chooseNextItem()
     {
-        return "xdotool mousemove --window \"$id\" 150 88 click 1\n"
-               "sleep 0.5\n"
+        return "xdotool mousemove --window \"$id\" 150 88 click 1 || fail 'the click on the list failed'\n"
+               "waitFor '^menu$' || fail 'the list opened no menu'\n"
                "xdotool key --clearmodifiers Down\n"
                "sleep 0.2\n"
                "xdotool key --clearmodifiers Return\n"
-               "sleep 0.3\n";
+               "waitForNo '^menu$' || fail 'the menu stayed open'\n";
     }
 
     explicit DialogDriver (const juce::String& actions)
     {
-        // The window is looked for once the watch has seen it settled; a search that meets a window
-        // being destroyed fails, so it is retried.
-        const auto script = "while [ ! -e '" + goFile.getFile().getFullPathName() + "' ]; do sleep 0.05; done\n"
-                            "id=''\n"
-                            "for _ in $(seq 1 100); do\n"
-                            "    id=$(xdotool search --onlyvisible --name '" + juce::String (kTitleRegex) + "' 2>/dev/null | head -n 1)\n"
-                            "    [ -n \"$id\" ] && break\n"
-                            "    sleep 0.1\n"
-                            "done\n"
-                            "[ -n \"$id\" ] || exit 1\n"
-                            "xdotool windowactivate --sync \"$id\"\n"
+        const auto script = "exec 2>>'" + log.getFile().getFullPathName() + "'\n"
+                            "fail() { echo \"$1\" >&2; exit 1; }\n"
+                            // A search that meets a window being destroyed dies of an X error: it
+                            // found out nothing, so it is repeated. 0: found, 1: none.
+                            "search() {\n"
+                            "    for _ in $(seq 1 50); do\n"
+                            "        out=$(xdotool search --onlyvisible --name \"$1\" 2>&1) && { echo \"$out\" | head -n 1; return 0; }\n"
+                            "        case \"$out\" in *'X Error'*) sleep 0.02 ;; *) return 1 ;; esac\n"
+                            "    done\n"
+                            "    echo \"every search for $1 was cut short\" >&2; exit 1\n"
+                            "}\n"
+                            "waitFor() { for _ in $(seq 1 400); do search \"$1\" >/dev/null && return 0; sleep 0.05; done; return 1; }\n"
+                            "waitForNo() { for _ in $(seq 1 400); do search \"$1\" >/dev/null || return 0; sleep 0.05; done; return 1; }\n"
+                            "while [ ! -e '" + goFile.getFile().getFullPathName() + "' ]; do sleep 0.05; done\n"
+                            "waitFor '" + juce::String (kTitleRegex) + "' || fail 'no dialog on the screen'\n"
+                            "id=$(search '" + juce::String (kTitleRegex) + "')\n"
+                            "[ -n \"$id\" ] || fail 'the dialog went before it could be acted on'\n"
+                            "xdotool windowactivate --sync \"$id\" || fail 'the dialog could not be activated'\n"
                             // The window manager may still move the frame: act once it stays put.
                             "last=''\n"
                             "while now=$(xdotool getwindowgeometry \"$id\") && [ \"$now\" != \"$last\" ]; do last=$now; sleep 0.25; done\n"
-                            + actions;
+                            + actions
+                            + "exit 0\n";
 
         program = std::make_unique<RunningProgram> (juce::StringArray { "sh", "-c", script });
     }
 
     void goAhead() { goFile.getFile().create(); }
 
-    bool finished() { return program->waitForExit (20000) && program->exitCode() == 0; }
+    bool finished() { return program->waitForExit (30000) && program->exitCode() == 0; }
+
+    /** What the script said went wrong, for failure messages. */
+    juce::String failure() const { return log.getFile().loadFileAsString().trim(); }
 
 private:
-    juce::TemporaryFile goFile;
+    juce::TemporaryFile goFile, log;
     std::unique_ptr<RunningProgram> program;
 };
 
@@ -101,7 +116,7 @@ private:
 class DialogWatch final : private juce::Timer
 {
 public:
-    DialogWatch (DialogDriver& driverToUse, int timeoutMs = 30000)
+    DialogWatch (DialogDriver& driverToUse, int timeoutMs = 60000)
         : driver (driverToUse),
           deadline (juce::Time::getMillisecondCounterHiRes() + timeoutMs)
     {

@@ -18,6 +18,7 @@ const juce::String kDeviceDialog { "^Choose Your Zentor Device$" };
 const juce::String kVersionDialog { "^Firmware Version$" };
 const juce::String kFileChooser { "^Choose The Firmware File$" };
 const juce::String kSuccess { "^Firmware Upgrade Success$" };
+const juce::String kMenu { "^menu$" };   // JUCE's pop-up menus, such as a list's
 
 /** A step button's centre in the main window (columns of 96 from x 17, buttons at y 92, 90 x 20). */
 juce::Point<int> stepButton (int step) { return { 17 + 96 * step + 45, 102 }; }
@@ -68,7 +69,7 @@ struct DemoUpgrade : public ::testing::Test
         server = std::make_unique<RunningProgram> (juce::StringArray { "python3", sourceFile ("simulator/demo/catalogue_server.py").getFullPathName(),
                                                                        "--root", site.getFullPathName(), "--port-file", portFile.getFullPathName() });
 
-        for (int i = 0; i < 200 && ! portFile.existsAsFile(); ++i)
+        for (int i = 0; i < 400 && ! portFile.existsAsFile(); ++i)
             juce::Thread::sleep (50);
 
         return portFile.loadFileAsString().getIntValue();
@@ -105,10 +106,11 @@ struct DemoUpgrade : public ::testing::Test
     {
         ASSERT_TRUE (xdisplay::waitForWindow (titleRegex)) << titleRegex;
         const auto id = window (titleRegex);
+        ASSERT_TRUE (xdisplay::waitUntilStill (id)) << titleRegex << " went away or kept moving";
         const auto size = xdisplay::windowGeometry (id);
         const auto side = juce::jmax (0, (size.getWidth() - 300) / 2);
         const auto top = juce::jmax (0, size.getHeight() - 200 - side);
-        xdisplay::click (id, side + where.x, top + where.y);
+        EXPECT_TRUE (xdisplay::click (id, side + where.x, top + where.y)) << titleRegex << " went away before the click";
     }
 
     /** Accept the warning, then Connect, Erase and Activate, as the README tells. */
@@ -209,9 +211,9 @@ TEST_F (DemoUpgrade, FromConnectToSuccessWithAVersionFromTheCatalogue)
     ASSERT_TRUE (xdisplay::waitForWindow (kVersionDialog));
     snap (window (kVersionDialog), "07-firmware-version");
     clickIn (kVersionDialog, kDialogList);
-    juce::Thread::sleep (300);   // the list's menu opens
+    ASSERT_TRUE (xdisplay::waitForWindow (kMenu)) << "the list opened no menu";
     xdisplay::run ({ "xdotool", "key", "Down", "Return" });
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (xdisplay::waitForNoWindow (kMenu)) << "the menu stayed open";
     clickIn (kVersionDialog, kDialogConfirm);
     ASSERT_TRUE (xdisplay::waitForNoWindow (kVersionDialog));
     snap (main, "08-firmware-loaded");
@@ -240,18 +242,18 @@ TEST_F (DemoUpgrade, WithoutTheServerTheUserPicksAFile)
     // The catalogue cannot be had: the file chooser opens instead, without a message.
     xdisplay::click (main, stepButton (3).x, stepButton (3).y);
     ASSERT_TRUE (xdisplay::waitForWindow (kFileChooser, 30000));
-    juce::Thread::sleep (300);
     // Into the chooser's file box (its bottom row, above the buttons), the path of the image.
     const auto chooser = window (kFileChooser);
+    ASSERT_TRUE (xdisplay::waitUntilStill (chooser));
     const auto chooserSize = xdisplay::windowGeometry (chooser);
-    xdisplay::click (chooser, chooserSize.getWidth() / 2, chooserSize.getHeight() - 64);
+    ASSERT_TRUE (xdisplay::click (chooser, chooserSize.getWidth() / 2, chooserSize.getHeight() - 64));
     xdisplay::run ({ "xdotool", "type", "--delay", "5", image.getFullPathName() });
 
     // Return takes the typed path; a chooser that first shows the file's folder needs a second one.
     for (int attempt = 0; attempt < 3 && ! xdisplay::findWindows (kFileChooser).isEmpty(); ++attempt)
     {
         xdisplay::sendKeys (chooser, "Return");
-        xdisplay::waitForNoWindow (kFileChooser, 2000);
+        xdisplay::waitForNoWindow (kFileChooser, 5000);
     }
 
     ASSERT_TRUE (xdisplay::waitForNoWindow (kFileChooser));

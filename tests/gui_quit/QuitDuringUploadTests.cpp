@@ -1,4 +1,5 @@
 #include "app/FirmwareUpgraderApp.h"
+#include "support/XDisplay.h"   // the main window is a real X window: X errors must not end the run
 #include "transfer/UploadFixture.h"
 
 using namespace zentor;

@@ -14,21 +14,125 @@ namespace
 // shifted over and over for a big body.
 constexpr int kReadChunkBytes = 4096;
 
+// Below this rate the client ends a transfer by itself (over the connection time-out).
+constexpr int kClientSlowestBytesPerSecond = 100;
+
 bool isFollowedRedirect (int status) noexcept
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+/** A read returns only once it has all the bytes it asked for, so progress is seen a read at a
+    time. Under a watched stall limit, reads are small enough that a transfer the client keeps
+    alive fills one in half the limit; else they are kReadChunkBytes. */
+int readChunkBytes (int stallTimeoutMs) noexcept
+{
+    if (stallTimeoutMs <= 0)
+        return kReadChunkBytes;
+
+    const auto bytesInHalfTheLimit = static_cast<juce::int64> (stallTimeoutMs) * kClientSlowestBytesPerSecond / 2000;
+    return static_cast<int> (juce::jlimit<juce::int64> (1, kReadChunkBytes, bytesInHalfTheLimit));
+}
+
+juce::uint32 now() noexcept
+{
+    return juce::Time::getMillisecondCounter();
+}
+
 } // namespace
+
+/** Ends the transfer of a request that has brought nothing for the stall limit. It watches only
+    while send() or readBody() runs: a caller that takes its time between the two is not a stall. */
+class HttpsRequest::StallWatch final : private juce::Thread
+{
+public:
+    StallWatch (HttpsRequest& ownerToUse, int limitMsToUse)
+        : juce::Thread ("HTTPS stall watch"),
+          owner (ownerToUse),
+          limitMs (limitMsToUse)
+    {
+    }
+
+    ~StallWatch() override
+    {
+        stopThread (-1);
+    }
+
+    bool start()
+    {
+        return isThreadRunning() || startThread();
+    }
+
+    bool hasFired() const noexcept { return fired; }
+
+    void progress() noexcept { lastProgress = now(); }
+
+    /** Watches from its construction to its destruction; does nothing without a watch. */
+    class Armed final
+    {
+    public:
+        explicit Armed (StallWatch* watchToUse) noexcept
+            : watch (watchToUse)
+        {
+            if (watch != nullptr)
+            {
+                watch->progress();
+                watch->armed = true;
+            }
+        }
+
+        ~Armed()
+        {
+            if (watch != nullptr)
+                watch->armed = false;
+        }
+
+    private:
+        StallWatch* const watch;
+
+        JUCE_DECLARE_NON_COPYABLE (Armed)
+    };
+
+private:
+    void run() override
+    {
+        // Often enough that the limit is kept to within a tenth of it.
+        const auto pollMs = juce::jlimit (10, 100, limitMs / 10);
+
+        while (! threadShouldExit())
+        {
+            wait (pollMs);
+
+            if (armed && now() - lastProgress >= static_cast<juce::uint32> (limitMs))
+            {
+                fired = true;
+                owner.cancelStream();
+                return;
+            }
+        }
+    }
+
+    HttpsRequest& owner;
+    const int limitMs;
+    std::atomic<juce::uint32> lastProgress { 0 };
+    std::atomic<bool> armed { false };
+    std::atomic<bool> fired { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StallWatch)
+};
 
 HttpsRequest::HttpsRequest (juce::String addressToUse, Limits limitsToUse)
     : address (std::move (addressToUse)),
       limits (limitsToUse)
 {
+    if (limits.stallTimeoutMs > 0)
+        stallWatch = std::make_unique<StallWatch> (*this, limits.stallTimeoutMs);
 }
 
 HttpsRequest::~HttpsRequest()
 {
+    // Its thread reaches the stream.
+    stallWatch.reset();
     setStream (nullptr);
 }
 
@@ -42,15 +146,35 @@ void HttpsRequest::setStream (std::unique_ptr<juce::WebInputStream> newStream)
     }
 }
 
+void HttpsRequest::cancelStream()
+{
+    const juce::ScopedLock lock (streamLock);
+
+    if (stream != nullptr)
+        stream->cancel();
+}
+
 bool HttpsRequest::isOutOfTime() const noexcept
 {
     return limits.totalTimeoutMs > 0
-        && juce::Time::getMillisecondCounter() - startTime >= static_cast<juce::uint32> (limits.totalTimeoutMs);
+        && now() - startTime >= static_cast<juce::uint32> (limits.totalTimeoutMs);
+}
+
+bool HttpsRequest::isStopped() const noexcept
+{
+    return cancelled || (stallWatch != nullptr && stallWatch->hasFired());
 }
 
 bool HttpsRequest::send()
 {
-    startTime = juce::Time::getMillisecondCounter();
+    startTime = now();
+    statusCode = 0;
+
+    // A limit that cannot be kept is not silently dropped.
+    if (stallWatch != nullptr && ! stallWatch->start())
+        return false;
+
+    const StallWatch::Armed watching (stallWatch.get());
     auto next = address;
 
     // Once on https, never off it. A request that starts on plain http (a local server of the
@@ -61,7 +185,7 @@ bool HttpsRequest::send()
     {
         statusCode = 0;
 
-        if ((mustStaySecure && ! isHttpsAddress (next)) || cancelled || isOutOfTime())
+        if ((mustStaySecure && ! isHttpsAddress (next)) || isStopped() || isOutOfTime())
             return false;
 
         auto hopStream = std::make_unique<juce::WebInputStream> (juce::URL::createWithoutParsing (next), false);
@@ -74,12 +198,15 @@ bool HttpsRequest::send()
 
         setStream (std::move (hopStream));
 
-        // A cancel() that came before the stream could be reached.
-        if (cancelled)
+        // A cancel() or a stall that came before the stream could be reached.
+        if (isStopped())
             return false;
 
-        if (! stream->connect (nullptr) || stream->isError())
+        if (! stream->connect (nullptr) || stream->isError() || isStopped())
             return false;
+
+        if (stallWatch != nullptr)
+            stallWatch->progress();
 
         statusCode = stream->getStatusCode();
 
@@ -109,18 +236,23 @@ HttpsRequest::Body HttpsRequest::readBody (juce::OutputStream& destination, juce
     if (announced > maxBytes)
         return Body::tooLarge;
 
+    const StallWatch::Armed watching (stallWatch.get());
+    const auto chunkBytes = readChunkBytes (limits.stallTimeoutMs);
     std::array<char, kReadChunkBytes> buffer;
     juce::int64 received = 0;
 
     while (! stream->isExhausted())
     {
-        if (cancelled || isOutOfTime())
+        if (isStopped() || isOutOfTime())
             return Body::failed;
 
-        const auto count = stream->read (buffer.data(), kReadChunkBytes);
+        const auto count = stream->read (buffer.data(), chunkBytes);
 
         if (count <= 0)
             continue;
+
+        if (stallWatch != nullptr)
+            stallWatch->progress();
 
         received += count;
 
@@ -131,7 +263,7 @@ HttpsRequest::Body HttpsRequest::readBody (juce::OutputStream& destination, juce
             return Body::failed;
     }
 
-    if (stream->isError() || (announced >= 0 && received != announced))
+    if (isStopped() || stream->isError() || (announced >= 0 && received != announced))
         return Body::failed;
 
     return Body::complete;
@@ -140,11 +272,7 @@ HttpsRequest::Body HttpsRequest::readBody (juce::OutputStream& destination, juce
 void HttpsRequest::cancel()
 {
     cancelled = true;
-
-    const juce::ScopedLock lock (streamLock);
-
-    if (stream != nullptr)
-        stream->cancel();
+    cancelStream();
 }
 
 } // namespace zentor

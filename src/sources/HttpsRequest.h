@@ -19,8 +19,14 @@ public:
 
     struct Limits
     {
-        int connectionTimeoutMs = 0;    // connecting, and any stall of the transfer; 0: none
+        int connectionTimeoutMs = 0;    // given to the client: connecting, and a transfer slower than
+                                        // it keeps alive (100 bytes a second); 0: none
         int totalTimeoutMs = 0;         // the whole request, every hop and the body; 0: none
+
+        /** Watched here, from a thread of its own: a send() or readBody() that has brought nothing
+            for this long fails. The client's own rule averages over seconds and lets a short burst
+            carry a dead connection well past its limit. 0: not watched. */
+        int stallTimeoutMs = 0;
     };
 
     enum class Body
@@ -35,7 +41,7 @@ public:
 
     /** Sends the request, following at most kMaxRedirects redirects. True once a response has
         come; false when none could be had: no connection, an untrusted certificate, a hop that is
-        not https, too many redirects, the time limit, or cancel(). */
+        not https, too many redirects, a time limit, or cancel(). */
     bool send();
 
     /** The status of the last response (0 before one has come). */
@@ -44,15 +50,19 @@ public:
 
     /** Copies the response body of a sent request to `destination`. A body that is, or says it is,
         longer than `maxBytes` is refused without reading the rest; a body that arrives incomplete
-        (the connection broke, or fewer bytes than announced) has failed. */
+        (the connection broke, fewer bytes than announced, a time limit or cancel()) has failed. */
     Body readBody (juce::OutputStream& destination, juce::int64 maxBytes);
 
     /** From any thread: makes a send() or readBody() under way fail as soon as it can. */
     void cancel();
 
 private:
+    class StallWatch;
+
     bool isOutOfTime() const noexcept;
+    bool isStopped() const noexcept;
     void setStream (std::unique_ptr<juce::WebInputStream> newStream);
+    void cancelStream();
 
     const juce::String address;
     const Limits limits;
@@ -65,6 +75,9 @@ private:
     // the lock from another one.
     juce::CriticalSection streamLock;
     std::unique_ptr<juce::WebInputStream> stream;
+
+    // Its thread reaches the stream: the destructor stops it before the stream goes.
+    std::unique_ptr<StallWatch> stallWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HttpsRequest)
 };

@@ -34,6 +34,18 @@ juce::var routeToVar (const Route& route)
     if (route.delayMs > 0)
         object->setProperty ("delayMs", route.delayMs);
 
+    if (route.chunkBytes > 0)
+        object->setProperty ("chunkBytes", route.chunkBytes);
+
+    if (route.chunkIntervalMs > 0)
+        object->setProperty ("chunkIntervalMs", route.chunkIntervalMs);
+
+    if (route.pauseAt >= 0)
+    {
+        object->setProperty ("pauseAt", route.pauseAt);
+        object->setProperty ("pauseMs", route.pauseMs);
+    }
+
     if (route.hang)
         object->setProperty ("hang", true);
 

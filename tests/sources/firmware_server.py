@@ -12,6 +12,10 @@ plain HTTP (a target for redirects that must not be followed). A file "<path>.ro
   contentLength  int announced instead of the body's size, or "none" for no header (body ends at close)
   truncateAt     send only this many bytes of the body, then close
   delayMs        pause after the headers, before the body
+  chunkBytes     send the body in pieces of this many bytes ...
+  chunkIntervalMs  ... with this pause between them (a slow but steady link)
+  pauseAt        stop after this many bytes of the body ...
+  pauseMs        ... for this long, then send the rest (a stalled link)
   hang           true: read the request, never answer (until the server stops)
   sequence       a list of such objects, one per request in turn; the last one repeats
 
@@ -152,9 +156,29 @@ class Handler(BaseHTTPRequestHandler):
         if "truncateAt" in route:
             body = body[: int(route["truncateAt"])]
 
-        self.wfile.write(body)
-        self.wfile.flush()
+        self.send_body(body, route)
         self.close_connection = True
+
+    def send_body(self, body, route):
+        chunk = int(route.get("chunkBytes", 0)) or max(len(body), 1)
+        interval = route.get("chunkIntervalMs", 0) / 1000.0
+        pause_at = int(route.get("pauseAt", -1))
+        offset = 0
+
+        while offset < len(body):
+            if offset == pause_at:
+                time.sleep(route.get("pauseMs", 0) / 1000.0)
+            elif offset > 0 and interval:
+                time.sleep(interval)
+
+            end = min(offset + chunk, len(body))
+
+            if offset < pause_at < end:
+                end = pause_at
+
+            self.wfile.write(body[offset:end])
+            self.wfile.flush()
+            offset = end
 
 
 def main():

@@ -1,0 +1,287 @@
+#include "ServerFixture.h"
+
+#include "sources/FirmwareDownload.h"
+
+#include <functional>
+#include <unistd.h>
+
+using namespace zentor;
+using namespace zentor::testing;
+
+namespace
+{
+
+juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::MemoryBlock block (size);
+
+    for (size_t i = 0; i < block.getSize(); ++i)
+        block[i] = static_cast<char> (random.nextInt (256));
+
+    return block;
+}
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock content;
+    file.loadFileAsData (content);
+    return content;
+}
+
+/** Limits scaled down from the product's, so that a stall shows within a test. */
+constexpr int kTestStallMs = 1000;
+
+} // namespace
+
+class ImageDownload : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        ASSERT_TRUE (work.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        work.deleteRecursively();
+    }
+
+    /** The image served at a path of its own, answered as `route` says. */
+    juce::String serve (const juce::MemoryBlock& bytes, const Route& route = {}, const juce::String& suffix = {})
+    {
+        const auto folder = testFolder (suffix);
+        server->writeFile (folder + "/image.bin", bytes);
+        server->writeRoute (folder + "/image.bin", route);
+        return server->httpsBase (folder) + "image.bin";
+    }
+
+    /** Runs a download to its end, as the firmware step does, and tells whether it succeeded. */
+    bool download (const juce::String& address, FirmwareDownload::Limits limits = {})
+    {
+        FirmwareDownload run (address, target, limits);
+
+        if (! run.start())
+        {
+            ADD_FAILURE() << "the download's thread did not start";
+            return false;
+        }
+
+        while (! run.isFinished())
+            juce::Thread::sleep (5);
+
+        return run.succeeded();
+    }
+
+    const juce::File work = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("firmware-download-tests", {});
+    const juce::File target = work.getChildFile ("image.bin");
+    const juce::MemoryBlock image = randomBytes (3000, 71);
+};
+
+TEST_F (ImageDownload, WhatSitsAtTheTargetIsReplacedNeverWrittenThrough)
+{
+    const auto victim = work.getChildFile ("victim");
+    const juce::String victimText ("a file that only happens to be where a link points");
+
+    const struct
+    {
+        const char* planted;
+        std::function<bool (const juce::File& at, const juce::File& victim)> plant;
+        bool victimExists;
+        bool succeeds;
+    } cases[] {
+        { "nothing", [] (const juce::File&, const juce::File&) { return true; }, true, true },
+        { "an old file", [] (const juce::File& at, const juce::File&) { return at.replaceWithText ("old image"); }, true, true },
+        { "a link to another file", [] (const juce::File& at, const juce::File& to) { return to.createSymbolicLink (at, false); }, true, true },
+        { "a hard link to another file",
+          [] (const juce::File& at, const juce::File& to)
+          {
+              return ::link (to.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()) == 0;
+          },
+          true, true },
+        { "a link to nothing yet",
+          [] (const juce::File& at, const juce::File& to)
+          {
+              return juce::File::createSymbolicLink (at, to.getFullPathName(), false);
+          },
+          false, true },
+        { "a folder that cannot be removed",
+          [] (const juce::File& at, const juce::File&)
+          {
+              return at.createDirectory() && at.getChildFile ("kept").replaceWithText ("kept");
+          },
+          true, false },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.planted);
+
+        ASSERT_TRUE (work.deleteRecursively() && work.createDirectory());
+
+        if (c.victimExists)
+        {
+            ASSERT_TRUE (victim.replaceWithText (victimText));
+        }
+
+        ASSERT_TRUE (c.plant (target, victim));
+
+        EXPECT_EQ (download (serve (image, {}, juce::String (static_cast<int> (i)))), c.succeeds);
+
+        if (c.victimExists)
+        {
+            EXPECT_EQ (victim.loadFileAsString(), victimText) << "written through";
+        }
+        else
+        {
+            EXPECT_FALSE (victim.existsAsFile() || victim.isSymbolicLink()) << "created through a link";
+        }
+
+        if (c.succeeds)
+        {
+            EXPECT_FALSE (target.isSymbolicLink());
+            EXPECT_EQ (contentOf (target), image);
+        }
+        else
+        {
+            EXPECT_EQ (target.getChildFile ("kept").loadFileAsString(), "kept");
+        }
+    }
+}
+
+TEST_F (ImageDownload, ABodyCutShortLeavesNoPartOfTheImage)
+{
+    // In pieces, so that the cut comes while the body is being written, not with the headers.
+    Route cut;
+    cut.chunkBytes = 500;
+    cut.chunkIntervalMs = 100;
+    cut.truncateAt = 1000;
+
+    EXPECT_FALSE (download (serve (image, cut)));
+    EXPECT_FALSE (target.exists());
+}
+
+TEST_F (ImageDownload, AnErrorAnswerLeavesTheTargetAsItWas)
+{
+    for (const auto status : { 404, 500, 302 })
+    {
+        SCOPED_TRACE (status);
+        ASSERT_TRUE (target.replaceWithText ("old image"));
+
+        EXPECT_FALSE (download (serve (image, Route::withStatus (status, "an error page"), juce::String (status))));
+        EXPECT_EQ (target.loadFileAsString(), "old image");
+    }
+}
+
+TEST_F (ImageDownload, ImagesOverTheSizeLimitAreRefused)
+{
+    const auto atLimit = randomBytes (static_cast<size_t> (FirmwareDownload::kMaxImageBytes), 72);
+    const auto overLimit = randomBytes (static_cast<size_t> (FirmwareDownload::kMaxImageBytes + 1), 73);
+
+    Route unannounced;
+    unannounced.contentLength = "none";
+
+    Route overAnnounced;   // says more than it sends: refused on the header alone
+    overAnnounced.contentLength = juce::String (FirmwareDownload::kMaxImageBytes + 1);
+
+    const struct { const char* kind; const juce::MemoryBlock& bytes; Route route; bool succeeds; } cases[] {
+        { "at the limit", atLimit, {}, true },
+        { "at the limit, length not announced", atLimit, unannounced, true },
+        { "one byte over", overLimit, {}, false },
+        { "one byte over, length not announced", overLimit, unannounced, false },
+        { "announced over the limit", image, overAnnounced, false },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.kind);
+
+        EXPECT_EQ (download (serve (c.bytes, c.route, juce::String (static_cast<int> (i)))), c.succeeds);
+
+        if (c.succeeds)
+        {
+            EXPECT_EQ (contentOf (target), c.bytes);
+        }
+        else
+        {
+            EXPECT_FALSE (target.exists());
+        }
+    }
+}
+
+TEST_F (ImageDownload, NoByteForTheStallLimitEndsTheDownload)
+{
+    Route silent;
+    silent.hang = true;
+
+    Route noBody;
+    noBody.delayMs = 2 * kTestStallMs;
+
+    // A burst first: the client's own rule, which averages over seconds, lets this one through.
+    Route stallMidBody;
+    stallMidBody.pauseAt = 1000;
+    stallMidBody.pauseMs = 2 * kTestStallMs;
+
+    Route pauseWithinLimit = stallMidBody;
+    pauseWithinLimit.pauseMs = kTestStallMs / 3;
+
+    const struct { const char* kind; Route route; bool succeeds; } cases[] {
+        { "no answer at all", silent, false },
+        { "headers, then no body", noBody, false },
+        { "part of the body, then nothing", stallMidBody, false },
+        { "part of the body, a pause within the limit, the rest", pauseWithinLimit, true },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.kind);
+
+        EXPECT_EQ (download (serve (image, c.route, juce::String (static_cast<int> (i))), { kTestStallMs }), c.succeeds);
+
+        if (c.succeeds)
+        {
+            EXPECT_EQ (contentOf (target), image);
+        }
+        else
+        {
+            EXPECT_FALSE (target.exists());
+        }
+    }
+}
+
+TEST_F (ImageDownload, ASlowButSteadyLinkIsNotCutShort)
+{
+    // 64 bytes every 300 ms: well within the stall limit, and longer than the whole-download
+    // limit of the second case.
+    const auto slowImage = randomBytes (10 * 64, 74);
+    Route trickle;
+    trickle.chunkBytes = 64;
+    trickle.chunkIntervalMs = 300;
+
+    const struct { const char* kind; FirmwareDownload::Limits limits; bool succeeds; } cases[] {
+        { "a stall limit and no whole-download limit (as the product has)", { kTestStallMs }, true },
+        { "a whole-download limit shorter than the transfer", { kTestStallMs, 2 * kTestStallMs }, false },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.kind);
+
+        EXPECT_EQ (download (serve (slowImage, trickle, juce::String (static_cast<int> (i))), c.limits), c.succeeds);
+
+        if (c.succeeds)
+        {
+            EXPECT_EQ (contentOf (target), slowImage);
+        }
+        else
+        {
+            EXPECT_FALSE (target.exists());
+        }
+    }
+}

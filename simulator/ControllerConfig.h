@@ -24,6 +24,9 @@ struct ControllerConfig
     /** The mode it is in when plugged in first. */
     ControllerMode startMode = ControllerMode::normal;
 
+    /** Whether each of its outputs can be open only once at a time, as on Windows. */
+    bool exclusiveOutputs = false;
+
     /** What its flash holds before the first erase: the old firmware, as far as a test cares. */
     juce::uint8 initialFlashFill = 0x00;
 };

@@ -132,7 +132,9 @@ void ControllerCore::comeUpIn (ControllerMode newMode)
         ++record.normalStarts;
     }
 
-    endpoint = ports.plugIn (EndpointLayout::named (portName), shared_from_this());
+    auto layout = EndpointLayout::named (portName);
+    layout.exclusiveOutput = config.exclusiveOutputs;
+    endpoint = ports.plugIn (layout, shared_from_this());
 }
 
 void ControllerCore::goAway (ControllerMode newMode)

@@ -34,6 +34,9 @@ struct EndpointLayout
     bool hasOutput = true;
     /** Listed, but opening either direction fails, like a port held by another program. */
     bool refusesToOpen = false;
+    /** Its output can be open only once at a time, as with the Windows MIDI API: a second open
+        fails while the first is held. */
+    bool exclusiveOutput = false;
 
     /** An input and an output of the same name, as a USB MIDI device offers. */
     static EndpointLayout named (const juce::String& name);

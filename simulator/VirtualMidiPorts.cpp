@@ -98,6 +98,9 @@ std::unique_ptr<MidiOutputPort> VirtualMidiPorts::openOutput (int index)
     if (endpoint == nullptr || endpoint->layout.refusesToOpen)
         return nullptr;
 
+    if (endpoint->layout.exclusiveOutput && registry->countOpenOutputs (endpoint->layout.outputName) > 0)
+        return nullptr;
+
     return std::make_unique<VirtualOutputPort> (registry, std::move (endpoint));
 }
 

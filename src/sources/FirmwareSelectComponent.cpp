@@ -73,7 +73,9 @@ juce::URL FirmwareSelectComponent::selectedFirmwareUrl() const
     const auto index = versionList.getSelectedItemIndex();
 
     if (index >= 0 && index < firmwareList.getNumChildren())
-        return juce::URL (baseUrl + firmwareList.getChild (index)["fw"].toString());
+        // The address is the base followed by the entry's text as the server wrote it: parsing it
+        // would re-encode its query and could drop a parameter.
+        return juce::URL::createWithoutParsing (baseUrl + firmwareList.getChild (index)["fw"].toString());
 
     return {};
 }

@@ -28,14 +28,6 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
 
     const juce::ScopedValueSetter<bool> busy (loadFirmwareBusy, true);
 
-    const auto acceptImage = [this]
-    {
-        midiInputHandler->loadFirmwareImage (firmwareFile);
-        setCurrentStep (3);
-        stepButtons[0].setEnabled (false);
-        stepButtons[1].setEnabled (false);
-    };
-
     if (useOnlineFirmware)
     {
         firmwareList = juce::ValueTree ("firmwares");
@@ -51,23 +43,13 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
             if (! choice.confirmed)
                 return;
 
-            // Declared before the download, so that the download is released before the file goes.
-            const juce::TemporaryFile downloadedImage;
-            firmwareFile = downloadedImage.getFile();
+            downloadAndLoadImage (choice.url);
 
-            FirmwareDownload download (choice.url.toString (true), firmwareFile);
+            // A quit asked for while the image was awaited goes ahead now that the download is
+            // abandoned and its file removed.
+            if (pendingQuit != nullptr)
+                std::exchange (pendingQuit, nullptr)();
 
-            if (download.start())
-                while (! download.isFinished())
-                    platform.clock.runMessageLoop (kDownloadWaitSliceMs, [&download] { return download.isFinished(); });
-
-            if (! download.isFinished() || ! download.succeeded())
-            {
-                platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Donwload", "Could not download firmware file");
-                return;
-            }
-
-            acceptImage();
             return;
         }
     }
@@ -82,9 +64,54 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
 
     // The product the session was created for, normally the one Connect identified.
     if (isMatchingFirmwareFile (name, midiInputHandler->getProductId().id()))
-        acceptImage();
+        acceptLoadedImage();
     else
         platform.prompts.showMessageBox (MessageBoxKind::warning, "Load File", "Not the matching firmware !");
+}
+
+void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
+{
+    // Declared before the download, so that the download is released before the file goes.
+    const juce::TemporaryFile downloadedImage;
+    firmwareFile = downloadedImage.getFile();
+
+    FirmwareDownload download (address.toString (true), firmwareFile);
+
+    const auto waitIsOver = [this, &download] { return download.isFinished() || pendingQuit != nullptr; };
+    const juce::ScopedValueSetter<bool> running (downloadRunning, true);
+
+    if (download.start())
+        while (! waitIsOver())
+            platform.clock.runMessageLoop (kDownloadWaitSliceMs, waitIsOver);
+
+    if (pendingQuit != nullptr)
+        return;
+
+    if (! download.isFinished() || ! download.succeeded())
+    {
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Donwload", "Could not download firmware file");
+        return;
+    }
+
+    acceptLoadedImage();
+}
+
+void FirmwareUpgradeComponent::acceptLoadedImage()
+{
+    midiInputHandler->loadFirmwareImage (firmwareFile);
+
+    // An image that cannot be flashed is refused now, not only when Upgrade is pressed.
+    const auto size = midiInputHandler->getImageSize();
+
+    if (size < MidiInputHandler::kMinImageSize || size > MidiInputHandler::kMaxImageSize)
+    {
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Load File", "Wrong file size, or cannot find this file!");
+        return;
+    }
+
+    setCurrentStep (3);
+    stepButtons[0].setEnabled (false);
+    stepButtons[1].setEnabled (false);
 }
 
 } // namespace zentor

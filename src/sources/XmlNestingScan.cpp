@@ -179,12 +179,33 @@ Tag readStartTag (Cursor& p)
     }
 }
 
+/** Moves past a document type declaration at p (which points at "<!DOCTYPE") that has no
+    internal subset: the parser reads it up to the first '>' when no '<' comes before, and only an
+    internal subset ('[') can declare entities or markup. False for anything else. */
+bool skipPlainDoctype (Cursor& p)
+{
+    p += 9;
+
+    for (;;)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '>')
+            return true;
+
+        if (c == 0 || c == '<' || c == '[')
+            return false;
+    }
+}
+
 } // namespace
 
 bool isNestingWithinLimit (const juce::String& xmlText, int maxDepth)
 {
     auto p = xmlText.getCharPointer();
+    bool afterInstruction = false;
     int depth = 0;
+    bool doctypeAllowed = true;   // once, before the root element
 
     for (;;)
     {
@@ -192,6 +213,11 @@ bool isNestingWithinLimit (const juce::String& xmlText, int maxDepth)
 
         if (c == 0)
             return true;
+
+        // The parser goes back to a processing instruction to read the text that follows it (after
+        // white space, comments or other instructions), skips it again, and never returns.
+        if (afterInstruction && c != '<' && ! juce::CharacterFunctions::isWhitespace (c))
+            return false;
 
         if (c == '&')
         {
@@ -206,6 +232,9 @@ bool isNestingWithinLimit (const juce::String& xmlText, int maxDepth)
             ++p;
             continue;
         }
+
+        if (! startsWith (p, "<!--"))
+            afterInstruction = startsWith (p, "<?");
 
         if (startsWith (p, "<!--"))
         {
@@ -228,6 +257,13 @@ bool isNestingWithinLimit (const juce::String& xmlText, int maxDepth)
             if (! skipPast (p, "?>"))
                 return false;
         }
+        else if (startsWith (p, "<!DOCTYPE") && doctypeAllowed)
+        {
+            if (! skipPlainDoctype (p))
+                return false;
+
+            doctypeAllowed = false;
+        }
         else if (p[1] == '!')
         {
             return false;
@@ -241,6 +277,7 @@ bool isNestingWithinLimit (const juce::String& xmlText, int maxDepth)
         else
         {
             const auto tag = readStartTag (p);
+            doctypeAllowed = false;
 
             if (tag == Tag::unreadable || (tag == Tag::opening && ++depth > maxDepth))
                 return false;

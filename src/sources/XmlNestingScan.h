@@ -11,8 +11,9 @@ namespace zentor
 
     The scan reads the text as the framework's parser does (comments, CDATA sections, processing
     instructions and quoted attribute values are skipped the same way), but accepts only plain
-    markup. Whatever it cannot follow with certainty counts as too deep: a document type
-    declaration or other "<!" markup, an entity reference other than the five predefined ones or a
+    markup, and one document type declaration before the root element as long as it has no
+    internal subset. Whatever it cannot follow with certainty counts as too deep: an internal
+    subset, any other "<!" markup, an entity reference other than the five predefined ones or a
     numeric character reference, a "<" inside a tag or an attribute value, an unquoted attribute,
     an unterminated comment, section or instruction, or an end tag without a start tag. */
 bool isNestingWithinLimit (const juce::String& xmlText, int maxDepth);

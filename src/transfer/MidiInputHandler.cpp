@@ -51,11 +51,14 @@ bool FirmwareUpgradeComponent::MidiInputHandler::arePortsOpen() const noexcept
 
 void FirmwareUpgradeComponent::MidiInputHandler::closePorts()
 {
-    if (midiInput == nullptr)
-        return;
+    if (midiInput != nullptr)
+    {
+        midiInput->stop();
+        midiInput.reset();
+    }
 
-    midiInput->stop();
-    midiInput.reset();
+    // An output opened without its input is released too: where the system allows one open
+    // output per port, the shutdown reset could not reach a unit whose output is still held here.
     midiOutput.reset();
 }
 
@@ -131,23 +134,13 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::uploadFirmware()
     clearReplyFlags();
     const auto total = imageSize + 3;
 
-    owner.setUploadProgress (0, total);
-    owner.setStatusText ("Connecting...");
-    sendCommandFrame (kConnectFrame, 0x00, kConnectPauseMs);
-    pollCount = 0;
-    waitForReply (connectAcked, kLongWaitPolls);
+    if (auto connected = runCommand ({ "Connecting...", 0, kConnectFrame, 0x00, kConnectPauseMs, connectAcked, "Could not connect to hardware" }, total);
+        connected.failed())
+        return connected;
 
-    if (! connectAcked)
-        return fail ("Could not connect to hardware");
-
-    owner.setUploadProgress (1, total);
-    owner.setStatusText ("Erasing...");
-    sendCommandFrame (kEraseFrame, eraseParameterFor (productId), kErasePauseMs);
-    pollCount = 0;
-    waitForReply (eraseAcked, kLongWaitPolls);
-
-    if (! eraseAcked)
-        return fail ("Could not erase existing firmware");
+    if (auto erased = runCommand ({ "Erasing...", 1, kEraseFrame, eraseParameterFor (productId), kErasePauseMs, eraseAcked, "Could not erase existing firmware" }, total);
+        erased.failed())
+        return erased;
 
     owner.setUploadProgress (2, total);
     owner.setStatusText ("Installing...");
@@ -165,22 +158,42 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::uploadFirmware()
         // allowance of its own once that budget has run out.
         waitForReply (blockAcked, kLongWaitPolls);
 
-        if (! blockAcked && ! waitForReply (blockAcked, kShortWaitPolls))
+        if (! blockAcked)
+            waitForReply (blockAcked, kShortWaitPolls);
+
+        // A reply that came in the last poll counts: the block was written.
+        if (! blockAcked)
             return fail ("Could not write new firmware");
 
         owner.setUploadProgress (offset + kBlockDataSize, total);
     }
 
-    owner.setStatusText ("Resetting...");
-    resetAcked = false;
-    sendCommandFrame (kResetFrame, 0x00, kResetPauseMs);
-    pollCount = 0;
-    waitForReply (resetAcked, kLongWaitPolls);
-
-    if (! resetAcked)
-        return fail ("Could not reset the device");
+    if (auto reset = runCommand ({ "Resetting...", -1, kResetFrame, 0x00, kResetPauseMs, resetAcked, "Could not reset the device" }, total);
+        reset.failed())
+        return reset;
 
     clearReplyFlags();
+    return juce::Result::ok();
+}
+
+juce::Result FirmwareUpgradeComponent::MidiInputHandler::runCommand (const CommandStage& stage, int total)
+{
+    if (stage.progress >= 0)
+        owner.setUploadProgress (stage.progress, total);
+
+    owner.setStatusText (stage.status);
+
+    // Only an answer to this frame counts: a reply that came before it was sent (a stray, or a
+    // late one to an earlier frame) must not stand in for it.
+    stage.flag = false;
+    sendCommandFrame (stage.frame, stage.parameter, stage.pauseMs);
+    pollCount = 0;
+    waitForReply (stage.flag, kLongWaitPolls);
+
+    // A reply that came in the last poll counts.
+    if (! stage.flag)
+        return fail (stage.failure);
+
     return juce::Result::ok();
 }
 

@@ -49,6 +49,21 @@ private:
         `limit` (false; the count starts over from 0). */
     bool waitForReply (const std::atomic<bool>& flag, int limit);
     juce::Result fail (const juce::String& message);
+
+    /** A connect, erase or reset stage: its progress report (none when negative), its status, its
+        frame, and the wait for its reply. */
+    struct CommandStage
+    {
+        const char* status;
+        int progress;
+        const Frame& frame;
+        juce::uint8 parameter;
+        int pauseMs;
+        std::atomic<bool>& flag;
+        const char* failure;
+    };
+
+    juce::Result runCommand (const CommandStage& stage, int total);
     void sendCommandFrame (const Frame& frameTemplate, juce::uint8 parameter, int pauseMs);
 
     FirmwareUpgradeComponent& owner;

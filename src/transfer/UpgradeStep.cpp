@@ -29,8 +29,9 @@ void FirmwareUpgradeComponent::upgradeClicked()
     // now that the session has ended, it goes ahead.
     if (pendingQuit != nullptr)
     {
+        auto quit = std::exchange (pendingQuit, nullptr);
         returnToStart();
-        std::exchange (pendingQuit, nullptr)();
+        quit();
         return;
     }
 

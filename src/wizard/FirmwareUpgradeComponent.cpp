@@ -15,7 +15,6 @@ constexpr int kWidth = 514;
 constexpr int kHeight = 464;
 constexpr int kColumnPitch = 96;
 constexpr int kColumnWidth = 90;
-constexpr int kKeyCodeT = 84;
 
 const juce::Colour kProgressColour { 0xff87ceeb };
 const juce::Colour kLabelTextColour { 0xff000000 };
@@ -76,6 +75,11 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (ProductId initialProductId, 
 
 FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
 {
+    // The session's ports go first: where the system refuses a second open of an output, the
+    // reset below could not reach the unit they lead to.
+    if (midiInputHandler != nullptr)
+        midiInputHandler->closePorts();
+
     // A controller left in its boot-loader would stay there: reset every one before the ports go.
     resetBootloaderPorts (platform.midi, platform.clock);
     midiInputHandler.reset();
@@ -124,7 +128,9 @@ void FirmwareUpgradeComponent::resized()
 
 bool FirmwareUpgradeComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == kKeyCodeT)
+    // X11 reports the typed character as the key code ('t' unshifted, 'T' with Shift), other
+    // platforms the upper-case letter; modifiers are not looked at.
+    if (juce::CharacterFunctions::toUpperCase (static_cast<juce::juce_wchar> (key.getKeyCode())) == 'T')
     {
         debugMode = ! debugMode;
 
@@ -152,12 +158,15 @@ void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
 
 void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
 {
-    statusLabel.setText (text, juce::dontSendNotification);
+    // A held quit stays in sight until it is carried out; the progress bar still moves.
+    statusLabel.setText (pendingQuit != nullptr ? juce::String (kQuitPendingText) : text, juce::dontSendNotification);
 }
 
 void FirmwareUpgradeComponent::setUploadProgress (int done, int total)
 {
-    progress = 0.8 + 0.2 * static_cast<double> (done) / static_cast<double> (total);
+    // The last block of an image that is not a whole number of blocks reports more than the total;
+    // the bar draws anything above 1.0 as a spinning, endless bar, so what it shows stops at 1.0.
+    progress = juce::jmin (1.0, 0.8 + 0.2 * static_cast<double> (done) / static_cast<double> (total));
 }
 
 void FirmwareUpgradeComponent::setCurrentStep (int step)
@@ -216,10 +225,11 @@ bool FirmwareUpgradeComponent::isMatchingFirmwareFile (juce::String text, int pr
 
 bool FirmwareUpgradeComponent::deferQuitWhileUpgrading (std::function<void()> quit)
 {
-    if (! upgradeRunning)
+    if (! upgradeRunning && ! downloadRunning)
         return false;
 
     pendingQuit = std::move (quit);
+    setStatusText (kQuitPendingText);
     return true;
 }
 

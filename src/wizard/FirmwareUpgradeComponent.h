@@ -50,10 +50,15 @@ public:
         extension) fits the product. */
     bool isMatchingFirmwareFile (juce::String text, int productNumber) const;
 
-    /** While an upload runs, a quit must not cut the flash short: the quit is kept and carried out
-        as soon as the upload has ended. Returns false when nothing runs (the caller quits now). */
+    /** While an upload runs, a quit must not cut the flash short: the quit is kept, shown in the
+        status line, and carried out as soon as the upload has ended. While an image download is
+        awaited, the download is abandoned and the quit carried out at once. Returns false when
+        neither runs (the caller quits now). */
     bool deferQuitWhileUpgrading (std::function<void()> quit);
     bool isUpgradeRunning() const noexcept { return upgradeRunning; }
+
+    /** The status line's text while a quit waits for the upload to end. */
+    static constexpr const char* kQuitPendingText = "Quitting when the upgrade has finished...";
 
     Platform& getPlatform() const noexcept { return platform; }
     ProductId getProductId() const noexcept { return productId; }
@@ -71,6 +76,10 @@ public:
 
 private:
     void ensureMidiInputHandler();
+
+    /** Fetches the chosen image into a temporary file and loads it; the file is gone on return. */
+    void downloadAndLoadImage (const juce::URL& address);
+    void acceptLoadedImage();
     void setEnclosingWindowTitle (const juce::String& title);
 
     Platform& platform;
@@ -99,6 +108,7 @@ private:
     std::unique_ptr<MidiInputHandler> midiInputHandler;
 
     bool upgradeRunning = false;
+    bool downloadRunning = false;
     std::function<void()> pendingQuit;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeComponent)

@@ -205,24 +205,39 @@ TEST_F (ShutdownReset, UnitsInTheirBootloaderAnswerByRestarting)
     EXPECT_TRUE (log.entries().isEmpty()) << "no frame went to another port: " << log.entries().joinIntoString ("; ");
 }
 
-TEST_F (ShutdownReset, ClosingRightAfterActivateStillResetsThroughASecondConnection)
+TEST_F (ShutdownReset, ClosingRightAfterActivateReleasesTheSessionsPortsBeforeTheReset)
 {
-    auto& unit = plugInUnitInBootloader();
-    makeWizard (kSupportedProductId);
-    activate (kBootloaderPort);
-    ASSERT_EQ (wizard->getCurrentStep(), 2);
+    // Where an output can be open only once at a time (the Windows MIDI API), the reset reaches
+    // the unit only if the session let go of its output first.
+    for (const auto exclusiveOutputs : { false, true })
+    {
+        SCOPED_TRACE (exclusiveOutputs ? "outputs open once at a time" : "outputs open any number of times");
+        auto config = sim::ControllerConfig();
+        config.startMode = sim::ControllerMode::bootloader;
+        config.restartTimeMs = 0;
+        config.exclusiveOutputs = exclusiveOutputs;
+        auto& unit = plugInUnit (config);
 
-    int outputsOpenDuringReset = 0;
-    clock.afterPause = [&] (int) { outputsOpenDuringReset = juce::jmax (outputsOpenDuringReset, ports.countOpenOutputs (kBootloaderPort)); };
+        makeWizard (kSupportedProductId);
+        activate (kBootloaderPort);
+        ASSERT_EQ (wizard->getCurrentStep(), 2);
+        ASSERT_TRUE (wizard->getMidiInputHandler()->arePortsOpen());
 
-    closeWizard();
+        int outputsOpenDuringReset = 0;
+        clock.afterPause = [&] (int) { outputsOpenDuringReset = juce::jmax (outputsOpenDuringReset, ports.countOpenOutputs (kBootloaderPort)); };
 
-    EXPECT_EQ (outputsOpenDuringReset, 2) << "the session's own output was still open beside the reset's";
-    ASSERT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
-    EXPECT_EQ (unit.getReport().resetFrames, 1);
-    EXPECT_EQ (unit.getReport().connectFrames, 0);
-    EXPECT_EQ (ports.countOpenInputs (kBootloaderPort), 0) << "the session's ports went with the wizard";
-    EXPECT_EQ (ports.countOpenOutputs (kBootloaderPort), 0);
+        closeWizard();
+        clock.afterPause = nullptr;
+
+        EXPECT_EQ (outputsOpenDuringReset, 1) << "only the reset's own connection is open while it sends";
+        ASSERT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+        EXPECT_EQ (unit.getReport().resetFrames, 1);
+        EXPECT_EQ (unit.getReport().connectFrames, 0);
+        EXPECT_EQ (ports.countOpenInputs (kBootloaderPort), 0) << "the session's ports went with the wizard";
+        EXPECT_EQ (ports.countOpenOutputs (kBootloaderPort), 0);
+
+        units.clear();
+    }
 }
 
 TEST_F (ShutdownReset, ClosingAfterAnInterruptedUpgradeResetsTheUnitLeftInItsBootloader)

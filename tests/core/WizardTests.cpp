@@ -165,7 +165,7 @@ TEST_F (WizardFixture, StepBookkeepingForEveryStepValue)
     EXPECT_EQ (enabledButtons (wizard), (std::vector<bool> { true, true, true, false, false }));
 }
 
-TEST_F (WizardFixture, UploadProgressFillsTheLastFifthUnclamped)
+TEST_F (WizardFixture, UploadProgressFillsTheLastFifthAndTheBarStopsWhenFull)
 {
     FirmwareUpgradeComponent wizard (kUnknownProductId, true, test.platform);
 
@@ -175,8 +175,10 @@ TEST_F (WizardFixture, UploadProgressFillsTheLastFifthUnclamped)
     EXPECT_DOUBLE_EQ (wizard.getProgress(), 1.0);
     wizard.setUploadProgress (512, 1027);
     EXPECT_NEAR (wizard.getProgress(), 0.8997, 0.0001);
+    // The last block of a 1000-byte image reports more than the total: the bar shows it full
+    // (above 1.0 it would spin with no percentage).
     wizard.setUploadProgress (1024, 1003);
-    EXPECT_GT (wizard.getProgress(), 1.0);
+    EXPECT_DOUBLE_EQ (wizard.getProgress(), 1.0);
 
     wizard.setStatusText ("Installing...");
     EXPECT_EQ (wizard.getStatusText(), "Installing...");
@@ -218,6 +220,13 @@ TEST_F (WizardFixture, WindowTitlesAndTheDebugKey)
     EXPECT_EQ (window.getName(), "Firmware Upgrade");
     EXPECT_EQ (wizard->getProductId().id(), 187) << "switching debug mode off keeps the product";
     EXPECT_EQ (wizard->getDebugProductId().id(), 187);
+
+    // X11 hands over the typed character as the key code: a plain t is 't'.
+    EXPECT_FALSE (wizard->keyPressed (juce::KeyPress ('t')));
+    EXPECT_TRUE (debugMode);
+    EXPECT_EQ (window.getName(), "Firmware Upgrade.");
+    EXPECT_FALSE (wizard->keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FALSE (debugMode);
 
     EXPECT_FALSE (wizard->keyPressed (juce::KeyPress ('x')));
     EXPECT_FALSE (debugMode);

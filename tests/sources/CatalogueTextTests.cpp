@@ -146,12 +146,32 @@ TEST (XmlNesting, PlainCataloguesAreAccepted)
         EXPECT_TRUE (isNestingWithinLimit (text, 2)) << text;
 }
 
+TEST (XmlNesting, ADocumentTypeDeclarationWithoutInternalSubsetIsAccepted)
+{
+    for (const auto* text : { "<!DOCTYPE firmwares><firmwares/>",
+                              "<?xml version=\"1.0\"?>\n<!DOCTYPE firmwares>\n<firmwares>\n  <firmware pid=\"187\" fw=\"k7/1.04.bin\"/>\n</firmwares>\n",
+                              "<!DOCTYPE firmwares SYSTEM \"firmwares.dtd\"><firmwares><a/></firmwares>",
+                              "<!DOCTYPE firmwares PUBLIC \"-//Zentor//Firmwares//EN\" \"x.dtd\">\n<firmwares/>" })
+    {
+        EXPECT_TRUE (isNestingWithinLimit (text, 2)) << text;
+        EXPECT_NE (juce::XmlDocument (juce::String (text)).getDocumentElement(), nullptr) << text;
+    }
+
+    EXPECT_FALSE (isNestingWithinLimit ("<!DOCTYPE r>" + nested (3), 2)) << "the depth still counts after it";
+}
+
 TEST (XmlNesting, WhatTheScanCannotFollowIsRefused)
 {
     const auto deep = nested (kMaxCatalogueDepth + 10);
 
     const char* reason[] {
-        "document type declaration",
+        "document type declaration with an internal subset",
+        "document type declaration with an internal subset and no entity",
+        "document type declaration inside the root element",
+        "a second document type declaration",
+        "'<' inside a document type declaration",
+        "unterminated document type declaration",
+        "document type declaration in lower case, which the parser does not know",
         "declaration other than comment or CDATA",
         "entity defined elsewhere",
         "entity name running into markup",
@@ -174,6 +194,12 @@ TEST (XmlNesting, WhatTheScanCannotFollowIsRefused)
 
     const juce::String documents[] {
         "<!DOCTYPE r [<!ENTITY e \"" + deep + "\">]><r>&e;</r>",
+        "<!DOCTYPE r []><r/>",
+        "<r><!DOCTYPE r></r>",
+        "<!DOCTYPE r><!DOCTYPE r><r/>",
+        "<!DOCTYPE r <r>>" + deep,
+        "<!DOCTYPE r " + deep,
+        "<!doctype r><r/>",
         "<r><!ELEMENT x ANY></r>",
         "<r>&e;</r>",
         "<r>&<!--;" + deep + "--></r>",

@@ -63,6 +63,23 @@ TEST (FirmwareSelectComponent, OneLinePerEntryFirstSelected)
     EXPECT_EQ (list.getNumChildren(), 5) << "the catalogue is not changed";
 }
 
+TEST (FirmwareSelectComponent, ImageAddressIsTheBaseAndTheEntrysTextUnchanged)
+{
+    // Nothing of the entry's text is escaped, decoded, inserted or removed.
+    const char* const texts[] { "k7/1.05.bin?a&b=c+d", "k7/a%20b.bin", "k7/x.bin?v=1&v=2#part", "k7/sp ace.bin?q" };
+
+    for (const auto* text : texts)
+    {
+        juce::ValueTree list ("firmwares");
+        juce::ValueTree entry ("f");
+        entry.setProperty ("fw", juce::String (text), nullptr);
+        list.appendChild (entry, nullptr);
+        FirmwareSelectComponent component (list, kBase);
+
+        EXPECT_EQ (component.selectedFirmwareUrl().toString (true), kBase + text);
+    }
+}
+
 TEST (FirmwareSelectComponent, SharesTheCataloguesDataAndLaysOutAtItsSize)
 {
     auto list = catalogue (R"(<firmwares><f name="K7" version="1" fw="a.bin"/></firmwares>)");

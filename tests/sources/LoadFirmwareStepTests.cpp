@@ -371,6 +371,74 @@ TEST_F (LoadFirmwareStep, ALocalFileMustFitTheSessionsProduct)
     folder.deleteRecursively();
 }
 
+TEST_F (LoadFirmwareStep, AnImageThatCannotBeFlashedIsRefusedWhenLoaded)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sources-tests-sizes", {});
+    ASSERT_TRUE (folder.createDirectory());
+
+    constexpr int kMissing = -1;
+    const struct { int size; bool accepted; } cases[] {
+        { 0, false }, { 511, false }, { 512, true }, { 63487, true }, { 63488, false }, { 70000, false }, { kMissing, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.size);
+        const auto file = folder.getChildFile ("tarvex_k7_kv_" + juce::String (c.size) + ".bin");
+
+        if (c.size != kMissing)
+        {
+            ASSERT_TRUE (file.replaceWithData (imageBytes (c.size, c.size).getData(), (size_t) c.size));
+        }
+
+        Scene scene;
+        FirmwareUpgradeComponent wizard (ProductId (187), false, scene.platform);
+        scene.prompts.fileChoices.push_back (file);
+
+        wizard.loadFirmwareClicked();
+
+        if (c.accepted)
+        {
+            EXPECT_TRUE (scene.prompts.messageBoxes().empty());
+            EXPECT_EQ (wizard.getCurrentStep(), 3);
+            EXPECT_EQ (buttonStates (wizard), kImageLoaded);
+        }
+        else
+        {
+            const auto* box = scene.prompts.lastMessageBox();
+            ASSERT_NE (box, nullptr);
+            EXPECT_EQ (box->boxKind, MessageBoxKind::warning);
+            EXPECT_EQ (box->title, "Load File");
+            EXPECT_EQ (box->message, "Wrong file size, or cannot find this file!");
+            EXPECT_EQ (wizard.getCurrentStep(), 2) << "Upgrade stays out of reach";
+            EXPECT_EQ (buttonStates (wizard), kAtStart);
+        }
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST_F (LoadFirmwareStep, ADownloadedImageTooSmallToFlashIsRefusedWhenLoaded)
+{
+    const auto folder = testFolder ("small");
+    server->writeFile (folder + "/firmware.xml", catalogueXml ({ { "187", "K7 Firmware", "1.06", "k7/1.06.bin" } }));
+    server->writeFile (folder + "/k7/1.06.bin", imageBytes (300, 106));
+    useFolder (folder);
+
+    FirmwareUpgradeComponent wizard (ProductId (187), true, test.platform);
+    test.prompts.versionChoices.push_back (pickVersion (0));
+
+    wizard.loadFirmwareClicked();
+
+    const auto* box = test.prompts.lastMessageBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->title, "Load File");
+    EXPECT_EQ (box->message, "Wrong file size, or cannot find this file!");
+    EXPECT_EQ (wizard.getCurrentStep(), 2);
+    EXPECT_EQ (buttonStates (wizard), kAtStart);
+    EXPECT_FALSE (wizard.getFirmwareFile().exists()) << "the downloaded file is removed all the same";
+}
+
 TEST_F (LoadFirmwareStep, CancellingTheFileChooserIsSilentAndItStartsAtTheLastFile)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("Tarvex_K7_KV_", ".bin");

@@ -139,6 +139,23 @@ TEST_F (PollBudget, PhaseAContinuesFromTheCountThePreviousWaitLeft)
     EXPECT_EQ (clock.pollsPerFrame["block0"], 179 + 30);
 }
 
+TEST_F (PollBudget, AStrayReplyBeforeAFrameIsSentDoesNotAnswerIt)
+{
+    // While the connect wait runs, a stray message with the erase reply's code comes in; the erase
+    // frame itself is never answered. The erase must be waited for, not taken as done.
+    clock.repliesAt = [this] (const auto& frame, int poll)
+    {
+        if (frame.kind == "connect" && poll == 1)
+            clock.session->handleIncomingMidiMessage (nullptr, juce::MidiMessage (0x9F, 0x00, 0));
+
+        return frame.kind == "connect" && poll == 2;
+    };
+
+    EXPECT_EQ (upload().getErrorMessage(), "Could not erase existing firmware");
+    EXPECT_EQ (clock.pollsPerFrame["erase"], 180);
+    EXPECT_EQ (clock.pollsPerFrame.count ("block0"), 0u) << "no block goes over flash that was not erased";
+}
+
 TEST_F (PollBudget, CommandWaitsEachHave180Polls)
 {
     const struct { const char* silentFrame; const char* message; } cases[] {
@@ -165,11 +182,13 @@ TEST_F (PollBudget, ConsecutiveBlocksShareOneBudgetAndTheBlockThatExhaustsItGets
     // Every block is answered in the second poll of its wait, so the count grows by two per block,
     // but block 10 takes 35 polls, well inside the budget: the erase wait leaves 1, block 9 ends at
     // 21, block 10 at 56, block 71 at 178, and block 72 reaches 180 in its second poll. It then
-    // gets 30 more polls; a reply in the last of them ends the wait before the flag is looked at.
+    // gets 30 more polls; a reply in the last of them still counts, as in every other wait.
+    constexpr int kNever = -1;
     const struct { int block72ReplyPoll; bool succeeds; int block72Polls; } cases[] {
-        { 25, true, 25 },        // 2 polls of phase A, 23 of the 30 that follow
-        { 31, true, 31 },        // the 29th of the 30
-        { 32, false, 2 + 30 },   // the 30th: too late
+        { 25, true, 25 },             // 2 polls of phase A, 23 of the 30 that follow
+        { 31, true, 31 },             // the 29th of the 30
+        { 32, true, 2 + 30 },         // the 30th: the block was written, the last look sees it
+        { kNever, false, 2 + 30 },
     };
 
     for (const auto& c : cases)

@@ -63,6 +63,7 @@ TEST_F (UpgradeStep, SuccessIsAnInformationBoxAndTheWizardStartsOver)
     EXPECT_EQ (box.title, "Firmware Upgrade Success");
     EXPECT_EQ (box.message, "Your firmware has been upgraded!");
     EXPECT_GT (progressWhenBoxShown, 0.99);
+    EXPECT_LE (progressWhenBoxShown, 1.0) << "the bar shows a percentage, not an endless spin";
     EXPECT_TRUE (buttonsLockedDuringUpload);
     EXPECT_FALSE (clock.polls.empty());
 
@@ -167,9 +168,12 @@ TEST_F (UpgradeStep, AQuitDuringTheUploadWaitsForItToEnd)
 
     int quits = 0;
     bool deferred = false;
+    juce::StringArray statusWhileHeld;
     clock.onPoll = [&]
     {
-        if (! deferred && wizard->getStatusText() == "Installing...")
+        if (deferred)
+            statusWhileHeld.addIfNotAlreadyThere (wizard->getStatusText());
+        else if (wizard->getStatusText() == "Installing...")
             deferred = wizard->deferQuitWhileUpgrading ([&] { ++quits; });
     };
 
@@ -179,6 +183,8 @@ TEST_F (UpgradeStep, AQuitDuringTheUploadWaitsForItToEnd)
 
     EXPECT_TRUE (deferred);
     EXPECT_EQ (quits, 1);
+    EXPECT_EQ (statusWhileHeld, juce::StringArray (FirmwareUpgradeComponent::kQuitPendingText))
+        << "the held quit is in sight until the flash has ended, through the reset stage too";
     expectFlashHolds (image);
     EXPECT_EQ (unit->getReport().resetFrames, 1) << "the session ran to its end";
     EXPECT_TRUE (prompts.messageBoxes().empty()) << "the application is quitting: no box to answer";

@@ -52,7 +52,8 @@ TEST_F (UploadSession, StagesReportTheirStatusAndProgress)
     clock.polls.clear();
     ASSERT_TRUE (session.uploadFirmware().wasOk());
 
-    // 1000 bytes: total 1003; reports 0, 1, 2, 512 and 1024, the last one above the total.
+    // 1000 bytes: total 1003; reports 0, 1, 2, 512 and 1024, the last one above the total, which
+    // the bar shows as full: above 1.0 it would spin without a percentage.
     const auto stages = clock.stages();
     ASSERT_EQ (stages.size(), 5u);
     EXPECT_EQ (stages[0].status, "Connecting...");
@@ -66,8 +67,33 @@ TEST_F (UploadSession, StagesReportTheirStatusAndProgress)
     EXPECT_EQ (stages[3].status, "Installing...");
     EXPECT_DOUBLE_EQ (stages[3].progress, 0.8 + 0.2 * 512 / 1003);
     EXPECT_EQ (stages[4].status, "Resetting...");
-    EXPECT_DOUBLE_EQ (stages[4].progress, 0.8 + 0.2 * 1024 / 1003);
-    EXPECT_GT (wizard->getProgress(), 1.0);
+    EXPECT_DOUBLE_EQ (stages[4].progress, 1.0);
+    EXPECT_DOUBLE_EQ (wizard->getProgress(), 1.0);
+
+    for (const auto& poll : clock.polls)
+        EXPECT_LE (poll.progress, 1.0) << poll.status;
+}
+
+TEST_F (UploadSession, AStrayEraseReplyDuringTheConnectStageIsNotTheEraseAnswer)
+{
+    // The unit answers the connect frame first with a stray erase-reply code and only then with
+    // the connect reply, so the stray is in before the session moves on; the erase itself is never
+    // answered, though carried out.
+    using Action = sim::ReplyFault::Action;
+    sim::FaultPlan plan;
+    plan.replyFaults.push_back ({ sim::FrameKind::connect, sim::ReplyFault::kEvery, Action::wrongCode, 0, 0x00 });
+    plan.replyFaults.push_back ({ sim::FrameKind::connect, sim::ReplyFault::kEvery, Action::stray, 0, 0x7F });
+    plan.replyFaults.push_back (sim::FaultPlan::noReplyTo (sim::FrameKind::erase));
+
+    plugInBootloader (plan);
+    auto& session = activate();
+    session.loadFirmwareImage (writeImage (makeImage (2048)));
+
+    EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "Could not erase existing firmware");
+
+    const auto report = unit->getReport();
+    EXPECT_EQ (report.eraseFrames, 1);
+    EXPECT_TRUE (report.blocksWritten.empty()) << "no block was sent on the strength of the stray";
 }
 
 TEST_F (UploadSession, RefusesBadImagesBeforeSendingAnything)
@@ -110,7 +136,8 @@ TEST_F (UploadSession, PortChecksComeFirst)
 
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Input device is open") << "even with no image";
 
-    // An output without an input: closePorts leaves it, and the session names the missing input.
+    // An output without an input: the session names the missing input, and closing the ports
+    // releases the output all the same.
     sim::EndpointLayout outputOnly = sim::EndpointLayout::named ("Zentor firmware upgrade");
     outputOnly.hasInput = false;
     ports.plugIn (outputOnly);
@@ -118,6 +145,9 @@ TEST_F (UploadSession, PortChecksComeFirst)
     EXPECT_TRUE (session.isOutputOpen());
     EXPECT_FALSE (session.arePortsOpen());
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Input device is open");
+    session.closePorts();
+    EXPECT_FALSE (session.isOutputOpen());
+    EXPECT_EQ (ports.countOpenOutputs ("Zentor firmware upgrade"), 0);
 
     sim::EndpointLayout inputOnly = sim::EndpointLayout::named ("Zentor upgrade input only");
     inputOnly.hasOutput = false;

@@ -33,6 +33,13 @@ test: build
 sanitize: deps
 	@scripts/sanitize.sh
 
+# The parsers that read what the network sends, under libFuzzer: each for FUZZ_SECONDS, failing on a
+# crash, a hang, a leak or a broken check (fuzz/run.sh).
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+
 bench: build
 	@$(BUILD)/upgrader_bench
 

@@ -258,6 +258,51 @@ TEST_F (LoadFirmwareStep, AFailedDownloadShowsTheAlertAndKeepsTheEarlierImage)
     }
 }
 
+TEST_F (LoadFirmwareStep, AQuitWhileTheImageIsAwaitedAbandonsTheDownload)
+{
+    const auto folder = serveCatalogue();
+    Route stalled;                  // a part of the image, then nothing for longer than the test
+    stalled.pauseAt = 100;
+    stalled.pauseMs = 60000;
+    server->writeRoute (folder + "/k7/1.05.bin", stalled);
+    useFolder (folder);
+
+    FirmwareUpgradeComponent wizard (ProductId (187), true, test.platform);
+    test.prompts.versionChoices.push_back (pickVersion (1));
+
+    // The main window's close box, once the image has been asked for.
+    struct CloseWhenRequested final : public juce::Timer
+    {
+        std::function<void()> check;
+        void timerCallback() override { check(); }
+    } closer;
+
+    int quits = 0;
+    bool deferred = false;
+    juce::File fileDuringDownload;
+    closer.check = [&]
+    {
+        if (deferred || ! server->requestsUnder (folder).contains ("/" + folder + "/k7/1.05.bin"))
+            return;
+
+        fileDuringDownload = wizard.getFirmwareFile();
+        deferred = wizard.deferQuitWhileUpgrading ([&] { ++quits; });
+    };
+    closer.startTimer (20);
+
+    EXPECT_FALSE (wizard.deferQuitWhileUpgrading ([] {})) << "nothing runs yet: the caller quits at once";
+    wizard.loadFirmwareClicked();
+    closer.stopTimer();
+
+    EXPECT_TRUE (deferred) << "the quit was held while the download was awaited";
+    EXPECT_EQ (quits, 1) << "and carried out once the download was abandoned";
+    EXPECT_TRUE (test.prompts.messageBoxes().empty()) << "no download failure is reported to a user who is leaving";
+    EXPECT_NE (fileDuringDownload, juce::File());
+    EXPECT_FALSE (fileDuringDownload.exists()) << "the partial image is removed";
+    EXPECT_EQ (wizard.getCurrentStep(), 2);
+    EXPECT_EQ (buttonStates (wizard), kAtStart);
+}
+
 TEST_F (LoadFirmwareStep, ASecondClickDuringTheDownloadChangesNothing)
 {
     const auto folder = serveCatalogue();

@@ -2,7 +2,7 @@
 // Input: the address that answered, a line feed, then the Location value (a header value holds no
 // line feed, and neither does an address the upgrader requests).
 
-#include "sources/HttpsAddress.h"
+#include "HttpsAddress.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -96,11 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         fail ("an absolute https reference resolved to another host than it names", request, location, resolved);
 
     // An address the resolver made is final: resolving it again keeps it. That holds for what the
-    // upgrader requests: its configured address or an earlier result, both final themselves (a
-    // query or an empty reference keeps the request's path as it is, dot segments and all). And
-    // not for text with white space inside, which no address holds (it is percent-encoded): the
-    // resolver trims a Location's padding, which could take white space that a fragment covered.
-    const auto requestIsFinal = zentor::resolveRedirectLocation (request, request) == request;
+    // upgrader requests: its configured address or an earlier result, absolute and final
+    // themselves (a query or an empty reference keeps the request's path as it is, dot segments
+    // and all; against a base without scheme a path's "s:" could come out as one). And not for
+    // text with white space inside, which no address holds (it is percent-encoded): the resolver
+    // trims a Location's padding, which could take white space that a fragment covered.
+    const auto requestIsFinal = hasScheme (request) && zentor::resolveRedirectLocation (request, request) == request;
 
     if (hasScheme (resolved) && requestIsFinal && ! containsWhitespace (request) && ! containsWhitespace (reference))
     {

@@ -1,7 +1,7 @@
 // libFuzzer target: the catalogue's nesting scan, against the XML parser it protects.
 // Input: the bytes of a catalogue as the server could send them.
 
-#include "sources/XmlNestingScan.h"
+#include "XmlNestingScan.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -117,7 +117,7 @@ TEST_F (VanishingWindows, LooksAtAGoneWindowSayItIsGone)
         { "windowTitle", [] (const juce::String& id) { return xdisplay::windowTitle (id).isNotEmpty(); } },
         { "windowGeometry", [] (const juce::String& id) { return ! xdisplay::windowGeometry (id).isEmpty(); } },
         { "windowProperties", [] (const juce::String& id) { return xdisplay::windowProperties (id).isNotEmpty(); } },
-        { "waitUntilStill", [] (const juce::String& id) { return xdisplay::waitUntilStill (id, 100, 5000); } },
+        { "waitUntilStill", [] (const juce::String& id) { return xdisplay::waitUntilStill (id, 100); } },
         { "sendKeys", [] (const juce::String& id) { return xdisplay::sendKeys (id, "shift"); } },
         { "click", [] (const juce::String& id) { return xdisplay::click (id, 2, 2); } },
     };

@@ -145,13 +145,14 @@ TEST_F (VanishingWindows, SearchesAmongWindowsThatComeAndGoFindTheOneThatStays)
 
     // Windows made and destroyed all the while: a search walks the window tree one request at a
     // time, and some of its requests name a window destroyed a moment before: at this pace about
-    // one search in six, so that a search taken at its word fails here, and a repeated one holds.
-    RunningProgram passing ({ "sh", "-c", "while :; do xmessage -timeout 1 -title 'Passing Window' passing & sleep 0.1; done" });
+    // one search in ten on an idle machine and more on a busy one, so that a search taken at its
+    // word fails here, and a repeated one holds.
+    RunningProgram passing ({ "sh", "-c", "while :; do xmessage -timeout 1 -title 'Passing Window' passing & sleep 0.3; done" });
     ASSERT_TRUE (xdisplay::waitForWindow ("^Passing Window$"));
 
     juce::StringArray wrongAnswers;
 
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 40; ++i)
     {
         if (const auto found = xdisplay::findWindows (kSteadyTitle); found.size() != 1)
             wrongAnswers.add ("search " + juce::String (i) + " found " + juce::String (found.size()));

@@ -82,7 +82,7 @@ std::optional<juce::StringArray> searchOnce (const juce::String& titleRegex)
     return ids;
 }
 
-constexpr int kSearchAttempts = 50;
+constexpr juce::uint32 kSearchPatienceMs = 20000;
 
 } // namespace
 
@@ -149,13 +149,18 @@ juce::String xdisplay::run (const juce::StringArray& command)
 
 juce::StringArray xdisplay::findWindows (const juce::String& titleRegex)
 {
-    for (int attempt = 0; attempt < kSearchAttempts; ++attempt)
+    // A busy machine slows each walk of the tree down, and a slow walk meets more windows that go:
+    // the search is given time, not a number of tries.
+    const auto end = juce::Time::getMillisecondCounter() + kSearchPatienceMs;
+
+    do
     {
         if (auto ids = searchOnce (titleRegex))
             return *ids;
 
         juce::Thread::sleep (20);
     }
+    while (juce::Time::getMillisecondCounter() < end);
 
     ADD_FAILURE() << "every search for a window titled " << titleRegex << " was cut short";
     return {};

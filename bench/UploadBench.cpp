@@ -3,8 +3,8 @@
 // the frames' own pauses and the time it takes to hand the messages over. Also measures the CPU the
 // upgrader uses while it waits out a reply that never comes.
 
+#include "device/UploadSession.h"
 #include "simulator/SimulatedController.h"
-#include "transfer/MidiInputHandler.h"
 
 #include <sys/resource.h>
 
@@ -15,18 +15,18 @@ using namespace zentor;
 namespace
 {
 
-constexpr int kImageSize = FirmwareUpgradeComponent::MidiInputHandler::kMaxImageSize;
+constexpr int kImageSize = UploadSession::kMaxImageSize;
 constexpr int kBlocks = (kImageSize + 511) / 512;
 constexpr int kCommandFrames = 3;   // connect, erase, reset
 
-class NoPrompts final : public Prompts
+constexpr const char* kBootloaderPort = "Zentor firmware upgrade";
+
+/** The session's reports go nowhere: only its time counts. */
+class Unobserved final : public UploadObserver
 {
 public:
-    bool showStartupWarning (const juce::String&, const juce::String&) override { return true; }
-    void showMessageBox (MessageBoxKind, const juce::String&, const juce::String&) override {}
-    DeviceChoice chooseDevice (juce::Component&, MidiPorts&) override { return { true, "Zentor firmware upgrade" }; }
-    VersionChoice chooseFirmwareVersion (juce::ValueTree&, const juce::String&, juce::Component&) override { return {}; }
-    std::optional<juce::File> chooseFirmwareFile (const juce::File&) override { return std::nullopt; }
+    void uploadStatusChanged (const juce::String&) override {}
+    void uploadProgressed (int, int) override {}
 };
 
 double cpuSeconds()
@@ -37,21 +37,19 @@ double cpuSeconds()
          + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1.0e6;
 }
 
-juce::File writeImage()
+juce::MemoryBlock makeImage()
 {
-    auto file = juce::File::createTempFile (".bin");
     juce::MemoryBlock data ((size_t) kImageSize);
     juce::Random random (7);
 
     for (size_t i = 0; i < data.getSize(); ++i)
         data[i] = (char) random.nextInt (256);
 
-    file.replaceWithData (data.getData(), data.getSize());
-    return file;
+    return data;
 }
 
 /** The time the frames take to hand over, pauses excluded: the same messages, sent to nobody. */
-double sendingSeconds (FirmwareUpgradeComponent::MidiInputHandler& session)
+double sendingSeconds (const UploadSession& session)
 {
     sim::VirtualMidiPorts ports;
     ports.addPort ("sink");
@@ -83,11 +81,9 @@ struct Run
     bool ok;
 };
 
-Run timeSession (int serviceMs, const juce::File& imageFile)
+Run timeSession (int serviceMs, const juce::MemoryBlock& image)
 {
     sim::VirtualMidiPorts ports;
-    NoPrompts prompts;
-    Platform platform { ports, prompts, systemClock(), "https://127.0.0.1:1/" };
 
     sim::ControllerConfig config;
     config.startMode = sim::ControllerMode::bootloader;
@@ -99,20 +95,20 @@ Run timeSession (int serviceMs, const juce::File& imageFile)
     plan.blockServiceMs = serviceMs;
     unit->setFaultPlan (plan);
 
-    auto wizard = std::make_unique<FirmwareUpgradeComponent> (kSupportedProductId, true, platform);
-    wizard->activateClicked();
-    auto& session = *wizard->getMidiInputHandler();
-    session.loadFirmwareImage (imageFile);
+    Unobserved observer;
+    auto session = std::make_unique<UploadSession> (ports, systemClock(), kSupportedProductId, observer);
+    session->openPorts (kBootloaderPort);
+    session->setImage (image);
 
     const auto pauses = (17 * kConnectPauseMs + 17 * kErasePauseMs + 17 * kResetPauseMs) / 1000.0;
     const auto service = (kBlocks + kCommandFrames) * serviceMs / 1000.0;
-    const auto limit = service + pauses + sendingSeconds (session);
+    const auto limit = service + pauses + sendingSeconds (*session);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto result = session.uploadFirmware();
+    const auto result = session->uploadFirmware();
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
-    wizard.reset();
+    session.reset();
     unit.reset();
     return { serviceMs, wall, limit, result.wasOk() };
 }
@@ -120,14 +116,11 @@ Run timeSession (int serviceMs, const juce::File& imageFile)
 double cpuWhileWaitingForNothing()
 {
     sim::VirtualMidiPorts ports;
-    ports.addPort ("Zentor firmware upgrade");   // a port that never answers
-    NoPrompts prompts;
-    Platform platform { ports, prompts, systemClock(), "https://127.0.0.1:1/" };
-
-    auto wizard = std::make_unique<FirmwareUpgradeComponent> (kSupportedProductId, true, platform);
-    wizard->activateClicked();
-    auto& session = *wizard->getMidiInputHandler();
-    session.loadFirmwareImage (writeImage());
+    ports.addPort (kBootloaderPort);   // a port that never answers
+    Unobserved observer;
+    UploadSession session (ports, systemClock(), kSupportedProductId, observer);
+    session.openPorts (kBootloaderPort);
+    session.setImage (makeImage());
 
     const auto cpuStart = cpuSeconds();
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -145,7 +138,7 @@ double cpuWhileWaitingForNothing()
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto image = writeImage();
+    const auto image = makeImage();
 
     std::printf ("whole session, %d-byte image (%d blocks), against the simulated controller\n", kImageSize, kBlocks);
     std::printf ("%10s %10s %12s %8s\n", "service", "wall (s)", "limit (s)", "ratio");
@@ -161,6 +154,5 @@ int main()
     }
 
     cpuWhileWaitingForNothing();
-    image.deleteFile();
     return allOk ? 0 : 1;
 }

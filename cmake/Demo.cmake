@@ -6,8 +6,8 @@ if (TARGET upgrader_simulator)
         COMPANY_NAME "${UPGRADER_COMPANY}"
         BUNDLE_ID "com.zentor.tarvexk7upgrader.demo")
 
-    target_sources (TarvexK7UpgraderDemo PRIVATE simulator/demo/DemoMain.cpp)
-    target_link_libraries (TarvexK7UpgraderDemo PRIVATE upgrader_simulator)
+    target_sources (TarvexK7UpgraderDemo PRIVATE demo/DemoMain.cpp)
+    target_link_libraries (TarvexK7UpgraderDemo PRIVATE upgrader_core upgrader_simulator)
     target_compile_options (TarvexK7UpgraderDemo PRIVATE ${UPGRADER_WARNINGS})
     set_target_properties (TarvexK7UpgraderDemo PROPERTIES OUTPUT_NAME tarvexk7-upgrader-demo)
 endif()

@@ -5,6 +5,6 @@ file (GLOB UPGRADER_SIMULATOR_SOURCES CONFIGURE_DEPENDS
 if (UPGRADER_SIMULATOR_SOURCES)
     add_library (upgrader_simulator STATIC ${UPGRADER_SIMULATOR_SOURCES})
     target_include_directories (upgrader_simulator PUBLIC "${CMAKE_SOURCE_DIR}")
-    target_link_libraries (upgrader_simulator PUBLIC upgrader_core)
+    target_link_libraries (upgrader_simulator PUBLIC upgrader_platform)
     target_compile_options (upgrader_simulator PRIVATE ${UPGRADER_WARNINGS})
 endif()

@@ -7,19 +7,6 @@ namespace
 
 constexpr const char* kSupportedPortPattern = "*tarvex?k7*k*v*";
 
-struct FileNamePattern
-{
-    int productNumber;
-    const char* pattern;
-};
-
-constexpr FileNamePattern kFileNamePatterns[] {
-    { 187, "*tarvex?k7*k*v*" },
-    { 157, "*tarvex?k5?ostrel*" },
-    { 158, "*tarvex?q9*ostrel?v1*" },
-    { 171, "*tarvex?q9*ostrel?v2*" },
-};
-
 } // namespace
 
 bool ProductId::isKnown() const noexcept
@@ -47,15 +34,6 @@ juce::String productDisplayName (int productNumber)
 bool isKnownProduct (int productNumber)
 {
     return productNumber != kUnknownProductId;
-}
-
-bool matchesFirmwareFileName (const juce::String& fileName, int productNumber)
-{
-    for (const auto& entry : kFileNamePatterns)
-        if (entry.productNumber == productNumber)
-            return fileName.matchesWildcard (entry.pattern, true);
-
-    return true;
 }
 
 } // namespace zentor

@@ -36,8 +36,4 @@ juce::String productDisplayName (int productNumber);
 /** True for every number except 2000. */
 bool isKnownProduct (int productNumber);
 
-/** Whether a firmware file's name (without folder and extension, lower-cased, trimmed) fits the
-    product's file-name pattern; a product without a pattern accepts every name. */
-bool matchesFirmwareFileName (const juce::String& fileName, int productNumber);
-
 } // namespace zentor

@@ -1,6 +1,6 @@
 #include "ShutdownReset.h"
 
-#include "../transfer/WireProtocol.h"
+#include "WireProtocol.h"
 #include "PortNames.h"
 
 #include <vector>

@@ -1,16 +1,20 @@
-#include "MidiInputHandler.h"
+#include "UploadSession.h"
+
+#include <limits>
 
 namespace zentor
 {
 
-FirmwareUpgradeComponent::MidiInputHandler::MidiInputHandler (FirmwareUpgradeComponent& ownerToUse)
-    : owner (ownerToUse),
-      productId (ownerToUse.getProductId())
+UploadSession::UploadSession (MidiPorts& portsToUse, Clock& clockToUse, ProductId product, UploadObserver& observerToUse)
+    : ports (portsToUse),
+      clock (clockToUse),
+      observer (observerToUse),
+      productId (product)
 {
     clearReplyFlags();
 }
 
-FirmwareUpgradeComponent::MidiInputHandler::~MidiInputHandler()
+UploadSession::~UploadSession()
 {
     // Stop the input before anything it calls back into goes away.
     if (midiInput != nullptr)
@@ -20,7 +24,7 @@ FirmwareUpgradeComponent::MidiInputHandler::~MidiInputHandler()
     midiOutput.reset();
 }
 
-void FirmwareUpgradeComponent::MidiInputHandler::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void UploadSession::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     switch (replyCodeOf (message))
     {
@@ -32,11 +36,10 @@ void FirmwareUpgradeComponent::MidiInputHandler::handleIncomingMidiMessage (juce
     }
 }
 
-void FirmwareUpgradeComponent::MidiInputHandler::openPorts (const juce::String& portName)
+void UploadSession::openPorts (const juce::String& portName)
 {
     closePorts();
 
-    auto& ports = owner.getPlatform().midi;
     midiInput = openInputNamed (ports, portName, *this);
     midiOutput = openOutputNamed (ports, portName);
 
@@ -44,12 +47,12 @@ void FirmwareUpgradeComponent::MidiInputHandler::openPorts (const juce::String& 
         midiInput->start();
 }
 
-bool FirmwareUpgradeComponent::MidiInputHandler::arePortsOpen() const noexcept
+bool UploadSession::arePortsOpen() const noexcept
 {
     return midiInput != nullptr && midiOutput != nullptr;
 }
 
-void FirmwareUpgradeComponent::MidiInputHandler::closePorts()
+void UploadSession::closePorts()
 {
     if (midiInput != nullptr)
     {
@@ -62,25 +65,17 @@ void FirmwareUpgradeComponent::MidiInputHandler::closePorts()
     midiOutput.reset();
 }
 
-void FirmwareUpgradeComponent::MidiInputHandler::loadFirmwareImage (const juce::File& file)
+void UploadSession::setImage (const juce::MemoryBlock& image, const juce::File& source)
 {
-    imageSize = 0;
-    imageData.free();
-    imageFile = file;
+    imageFile = source;
+    imageSize = static_cast<int> (juce::jmin (image.getSize(), static_cast<size_t> (std::numeric_limits<int>::max() - 1)));
 
-    juce::MemoryBlock block;
-    juce::FileInputStream stream (file);
-
-    // One byte more than the largest image is enough for the session to refuse the file.
-    if (stream.openedOk())
-        stream.readIntoMemoryBlock (block, kMaxImageSize + 1);
-
-    imageSize = static_cast<int> (block.getSize());
+    // One zero byte after the image, so that the buffer is never empty.
     imageData.calloc (static_cast<size_t> (imageSize) + 1);
-    block.copyTo (imageData.get(), 0, block.getSize());
+    image.copyTo (imageData.get(), 0, static_cast<size_t> (imageSize));
 }
 
-void FirmwareUpgradeComponent::MidiInputHandler::clearReplyFlags() noexcept
+void UploadSession::clearReplyFlags() noexcept
 {
     resetAcked = false;
     blockAcked = false;
@@ -88,10 +83,8 @@ void FirmwareUpgradeComponent::MidiInputHandler::clearReplyFlags() noexcept
     connectAcked = false;
 }
 
-bool FirmwareUpgradeComponent::MidiInputHandler::waitForReply (const std::atomic<bool>& flag, int limit)
+bool UploadSession::waitForReply (const std::atomic<bool>& flag, int limit)
 {
-    auto& clock = owner.getPlatform().clock;
-
     for (;;)
     {
         if (flag)
@@ -108,19 +101,13 @@ bool FirmwareUpgradeComponent::MidiInputHandler::waitForReply (const std::atomic
     }
 }
 
-juce::Result FirmwareUpgradeComponent::MidiInputHandler::fail (const juce::String& message)
+juce::Result UploadSession::fail (const juce::String& message)
 {
     clearReplyFlags();
     return juce::Result::fail (message);
 }
 
-void FirmwareUpgradeComponent::MidiInputHandler::sendCommandFrame (const Frame& frameTemplate, juce::uint8 parameter, int pauseMs)
-{
-    const auto frame = makeCommandFrame (frameTemplate, parameter);
-    sendFrame (*midiOutput, frame.data(), frame.size(), pauseMs, owner.getPlatform().clock);
-}
-
-juce::Result FirmwareUpgradeComponent::MidiInputHandler::uploadFirmware()
+juce::Result UploadSession::uploadFirmware()
 {
     if (midiInput == nullptr)
         return juce::Result::fail ("No MIDI Input device is open");
@@ -128,7 +115,7 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::uploadFirmware()
     if (midiOutput == nullptr)
         return juce::Result::fail ("No MIDI Output device is open");
 
-    if (imageSize < kMinImageSize || imageSize > kMaxImageSize)
+    if (! isFlashableImageSize (imageSize))
         return fail ("Wrong file size, or cannot find this file!");
 
     clearReplyFlags();
@@ -142,8 +129,8 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::uploadFirmware()
         erased.failed())
         return erased;
 
-    owner.setUploadProgress (2, total);
-    owner.setStatusText ("Installing...");
+    observer.uploadProgressed (2, total);
+    observer.uploadStatusChanged ("Installing...");
 
     const auto* image = reinterpret_cast<const juce::uint8*> (imageData.get());
 
@@ -152,7 +139,7 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::uploadFirmware()
         const auto frame = makeBlockFrame (block, image, imageSize);
 
         blockAcked = false;
-        sendFrame (*midiOutput, frame.data(), frame.size(), kBlockPauseMs, owner.getPlatform().clock);
+        sendFrame (*midiOutput, frame.data(), frame.size(), kBlockPauseMs, clock);
 
         // Phase A draws on the poll budget that the previous wait left; phase B gets a short
         // allowance of its own once that budget has run out.
@@ -165,7 +152,7 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::uploadFirmware()
         if (! blockAcked)
             return fail ("Could not write new firmware");
 
-        owner.setUploadProgress (offset + kBlockDataSize, total);
+        observer.uploadProgressed (offset + kBlockDataSize, total);
     }
 
     if (auto reset = runCommand ({ "Resetting...", -1, kResetFrame, 0x00, kResetPauseMs, resetAcked, "Could not reset the device" }, total);
@@ -176,17 +163,18 @@ juce::Result FirmwareUpgradeComponent::MidiInputHandler::uploadFirmware()
     return juce::Result::ok();
 }
 
-juce::Result FirmwareUpgradeComponent::MidiInputHandler::runCommand (const CommandStage& stage, int total)
+juce::Result UploadSession::runCommand (const CommandStage& stage, int total)
 {
     if (stage.progress >= 0)
-        owner.setUploadProgress (stage.progress, total);
+        observer.uploadProgressed (stage.progress, total);
 
-    owner.setStatusText (stage.status);
+    observer.uploadStatusChanged (stage.status);
 
     // Only an answer to this frame counts: a reply that came before it was sent (a stray, or a
     // late one to an earlier frame) must not stand in for it.
     stage.flag = false;
-    sendCommandFrame (stage.frame, stage.parameter, stage.pauseMs);
+    const auto frame = makeCommandFrame (stage.frame, stage.parameter);
+    sendFrame (*midiOutput, frame.data(), frame.size(), stage.pauseMs, clock);
     pollCount = 0;
     waitForReply (stage.flag, kLongWaitPolls);
 

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "../wizard/FirmwareUpgradeComponent.h"
+#include "../platform/Clock.h"
+#include "../platform/MidiPorts.h"
+#include "ProductId.h"
+#include "UploadObserver.h"
 #include "WireProtocol.h"
 
 #include <atomic>
@@ -10,7 +13,7 @@ namespace zentor
 
 /** The link to a controller in its boot-loader: its two MIDI ports, the firmware image in memory,
     the reply flags, and the upload session that streams the image frame by frame. */
-class FirmwareUpgradeComponent::MidiInputHandler final : public juce::MidiInputCallback
+class UploadSession final : public juce::MidiInputCallback
 {
 public:
     static constexpr int kMinImageSize = 512;
@@ -19,19 +22,24 @@ public:
     static constexpr int kLongWaitPolls = 180;
     static constexpr int kShortWaitPolls = 30;
 
-    explicit MidiInputHandler (FirmwareUpgradeComponent& owner);
-    ~MidiInputHandler() override;
+    /** The product decides the erase parameter; it is fixed for the session's life. */
+    UploadSession (MidiPorts& ports, Clock& clock, ProductId product, UploadObserver& observer);
+    ~UploadSession() override;
 
     /** Runs on the MIDI input's thread: sets the reply flag of the message's code, nothing else. */
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     void openPorts (const juce::String& portName);
     bool arePortsOpen() const noexcept;
+
+    /** Releases whichever of the two ports is open. */
     void closePorts();
 
-    /** Reads the image into memory. A file larger than the largest image is not read whole: only
-        enough of it to be refused by the session. A missing file loads as empty. */
-    void loadFirmwareImage (const juce::File& file);
+    /** The image to send, as read from `source` (kept to say where it came from). */
+    void setImage (const juce::MemoryBlock& image, const juce::File& source = {});
+
+    static bool isFlashableImageSize (juce::int64 size) noexcept { return size >= kMinImageSize && size <= kMaxImageSize; }
+
     ProductId getProductId() const noexcept { return productId; }
 
     /** Connect, erase, every block, reset; each frame followed by a wait for its reply. */
@@ -45,11 +53,6 @@ public:
     bool isOutputOpen() const noexcept { return midiOutput != nullptr; }
 
 private:
-    /** Polls the message loop until `flag` is seen set (true) or the session's poll count reaches
-        `limit` (false; the count starts over from 0). */
-    bool waitForReply (const std::atomic<bool>& flag, int limit);
-    juce::Result fail (const juce::String& message);
-
     /** A connect, erase or reset stage: its progress report (none when negative), its status, its
         frame, and the wait for its reply. */
     struct CommandStage
@@ -64,15 +67,21 @@ private:
     };
 
     juce::Result runCommand (const CommandStage& stage, int total);
-    void sendCommandFrame (const Frame& frameTemplate, juce::uint8 parameter, int pauseMs);
 
-    FirmwareUpgradeComponent& owner;
+    /** Polls the message loop until `flag` is seen set (true) or the session's poll count reaches
+        `limit` (false; the count starts over from 0). */
+    bool waitForReply (const std::atomic<bool>& flag, int limit);
+    juce::Result fail (const juce::String& message);
+
+    MidiPorts& ports;
+    Clock& clock;
+    UploadObserver& observer;
     std::unique_ptr<MidiInputPort> midiInput;
     std::unique_ptr<MidiOutputPort> midiOutput;
     juce::File imageFile;
     juce::HeapBlock<char> imageData;
     int imageSize = 0;
-    ProductId productId;
+    const ProductId productId;
 
     std::atomic<bool> resetAcked { false };
     std::atomic<bool> blockAcked { false };
@@ -81,7 +90,7 @@ private:
 
     int pollCount = 0;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInputHandler)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UploadSession)
 };
 
 } // namespace zentor

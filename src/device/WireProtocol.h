@@ -2,7 +2,7 @@
 
 #include "../platform/Clock.h"
 #include "../platform/MidiPorts.h"
-#include "../sources/ProductId.h"
+#include "ProductId.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "CatalogueEntries.h"
 #include "HttpsRequest.h"
-#include "ProductId.h"
+#include "../device/ProductId.h"
 #include "XmlNestingScan.h"
 
 #include <optional>

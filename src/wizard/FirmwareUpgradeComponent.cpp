@@ -1,12 +1,10 @@
 #include "FirmwareUpgradeComponent.h"
 
-#include "../connection/ShutdownReset.h"
-#include "../transfer/MidiInputHandler.h"
+#include "../device/ShutdownReset.h"
+#include "../firmware/FirmwareImageFile.h"
 
 namespace zentor
 {
-
-bool debugMode = false;
 
 namespace
 {
@@ -162,6 +160,16 @@ void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
     statusLabel.setText (pendingQuit != nullptr ? juce::String (kQuitPendingText) : text, juce::dontSendNotification);
 }
 
+void FirmwareUpgradeComponent::uploadStatusChanged (const juce::String& status)
+{
+    setStatusText (status);
+}
+
+void FirmwareUpgradeComponent::uploadProgressed (int done, int total)
+{
+    setUploadProgress (done, total);
+}
+
 void FirmwareUpgradeComponent::setUploadProgress (int done, int total)
 {
     // The last block of an image that is not a whole number of blocks reports more than the total;
@@ -171,6 +179,13 @@ void FirmwareUpgradeComponent::setUploadProgress (int done, int total)
 
 void FirmwareUpgradeComponent::setCurrentStep (int step)
 {
+    setCurrentStep (step, StepHold::none);
+}
+
+void FirmwareUpgradeComponent::setCurrentStep (int step, StepHold hold)
+{
+    stepHold = hold;
+
     if (step < 0)
     {
         currentStep = -1;
@@ -187,10 +202,10 @@ void FirmwareUpgradeComponent::setCurrentStep (int step)
 
 void FirmwareUpgradeComponent::updateStepButtons()
 {
-    const auto next = currentStep < 0 ? 1 : (currentStep < kStepCount ? currentStep + 2 : 0);
+    const auto enabled = enabledStepButtons (currentStep, stepHold);
 
     for (int i = 0; i < kStepCount; ++i)
-        stepButtons[i].setEnabled (i < next);
+        stepButtons[i].setEnabled (enabled[(size_t) i]);
 }
 
 void FirmwareUpgradeComponent::lockStepButtons (bool lock)
@@ -236,7 +251,7 @@ bool FirmwareUpgradeComponent::deferQuitWhileUpgrading (std::function<void()> qu
 void FirmwareUpgradeComponent::ensureMidiInputHandler()
 {
     if (midiInputHandler == nullptr)
-        midiInputHandler = std::make_unique<MidiInputHandler> (*this);
+        midiInputHandler = std::make_unique<MidiInputHandler> (platform.midi, platform.clock, productId, static_cast<UploadObserver&> (*this));
 }
 
 } // namespace zentor

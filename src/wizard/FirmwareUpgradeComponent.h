@@ -1,7 +1,8 @@
 #pragma once
 
+#include "../device/UploadSession.h"
 #include "../platform/Platform.h"
-#include "../sources/ProductId.h"
+#include "StepButtons.h"
 #include "StepTexts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,17 +13,15 @@
 namespace zentor
 {
 
-/** The hidden debug mode, toggled by the T key: an unrecognised port is taken as the debug
-    product, and any port is accepted as the boot-loader's. */
-extern bool debugMode;
-
 /** The five-step upgrade wizard: every widget of the main window, the state the steps share, and
-    the object that runs the upload. */
+    the upload session that the steps drive. The step handlers live in steps/, one file each. */
 class FirmwareUpgradeComponent final : public juce::Component,
-                                       public juce::Button::Listener
+                                       public juce::Button::Listener,
+                                       private UploadObserver
 {
 public:
-    class MidiInputHandler;
+    /** The session that talks to the boot-loader, by the name the steps know it by. */
+    using MidiInputHandler = UploadSession;
 
     FirmwareUpgradeComponent (ProductId initialProductId, bool useOnlineFirmware,
                               Platform& platform = Platform::system());
@@ -36,7 +35,13 @@ public:
     void setStatusText (const juce::String& text);
     void setUploadProgress (int done, int total);
     void setCurrentStep (int step);
+
+    /** The step, with the steps that must not be started again while this one is under way. */
+    void setCurrentStep (int step, StepHold hold);
     void updateStepButtons();
+
+    /** All five buttons off while an upload runs (true); all on again (false), until the next
+        setCurrentStep or updateStepButtons applies the rule. */
     void lockStepButtons (bool lock);
     void setWindowTitle (juce::String suffix);
 
@@ -64,6 +69,10 @@ public:
     ProductId getProductId() const noexcept { return productId; }
     ProductId getDebugProductId() const noexcept { return debugProductId; }
     bool usesOnlineFirmware() const noexcept { return useOnlineFirmware; }
+
+    /** The hidden debug mode, toggled by the T key: an unrecognised port is taken as the debug
+        product, and any port is accepted as the boot-loader's. */
+    bool isDebugMode() const noexcept { return debugMode; }
     int getCurrentStep() const noexcept { return currentStep; }
     double getProgress() const noexcept { return progress; }
     juce::String getStatusText() const { return statusLabel.getText(); }
@@ -75,6 +84,9 @@ public:
     juce::TextButton& getStepButton (int step) { return stepButtons[step]; }
 
 private:
+    void uploadStatusChanged (const juce::String& status) override;
+    void uploadProgressed (int done, int total) override;
+
     void ensureMidiInputHandler();
 
     /** Fetches the chosen image into a temporary file and loads it; the file is gone on return. */
@@ -97,6 +109,7 @@ private:
 
     juce::CriticalSection stepLock;
     int currentStep = -1;
+    StepHold stepHold = StepHold::none;
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };
 
@@ -107,8 +120,13 @@ private:
     juce::ValueTree firmwareList;
     std::unique_ptr<MidiInputHandler> midiInputHandler;
 
+    bool debugMode = false;
     bool upgradeRunning = false;
     bool downloadRunning = false;
+
+    /** While a Load run waits for its download the message loop runs and this step's button can
+        be clicked again; that click must find the run under way and leave it alone. */
+    bool loadFirmwareBusy = false;
     std::function<void()> pendingQuit;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeComponent)

@@ -1,3 +1,4 @@
+#include "support/TestImages.h"
 #include "ConnectionFixture.h"
 
 using namespace zentor;
@@ -208,7 +209,7 @@ TEST_F (ActivateStep, PressedTwiceWithTheSamePortClosesAndReopensIt)
 
     juce::TemporaryFile file (".bin");
     ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
-    handler->loadFirmwareImage (file.getFile());
+    loadImageFile (*handler, file.getFile());
     ASSERT_TRUE (handler->uploadFirmware().wasOk()) << "the reopened ports reach the unit";
 
     const auto report = unit.getReport();

@@ -249,7 +249,6 @@ TEST_F (ConnectStep, WithoutAnyPortFiveAttemptsThenTheEmptyDialog)
         }
 
         closeWizard();
-        debugMode = false;
     }
 }
 

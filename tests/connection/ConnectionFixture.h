@@ -3,7 +3,7 @@
 #include "simulator/ControllerMessages.h"
 #include "simulator/SimulatedController.h"
 #include "support/ScriptedPrompts.h"
-#include "transfer/MidiInputHandler.h"
+#include "wizard/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -322,7 +322,6 @@ struct ConnectionFixture : public ::testing::Test
         prompts.onDeviceDialog = nullptr;
         closeWizard();
         units.clear();
-        debugMode = false;
     }
 
     sim::VirtualMidiPorts ports;

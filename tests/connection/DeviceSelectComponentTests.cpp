@@ -1,4 +1,4 @@
-#include "connection/DeviceSelectComponent.h"
+#include "wizard/dialogs/DeviceSelectComponent.h"
 #include "simulator/VirtualMidiPorts.h"
 
 #include <gtest/gtest.h>

@@ -138,7 +138,6 @@ TEST_F (EraseStep, TheOutputIsFoundByItsExactNameOnly)
         EXPECT_TRUE (heldPorts().isEmpty()) << heldPorts().joinIntoString (", ");
 
         closeWizard();
-        debugMode = false;
         log.clear();
 
         for (auto id : endpoints)

@@ -1,4 +1,4 @@
-#include "connection/PortNames.h"
+#include "device/PortNames.h"
 #include "simulator/VirtualMidiPorts.h"
 
 #include <gtest/gtest.h>

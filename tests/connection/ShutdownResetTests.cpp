@@ -1,6 +1,7 @@
+#include "support/TestImages.h"
 #include "ConnectionFixture.h"
 
-#include "connection/ShutdownReset.h"
+#include "device/ShutdownReset.h"
 
 using namespace zentor;
 using namespace zentor::testing;
@@ -254,7 +255,7 @@ TEST_F (ShutdownReset, ClosingAfterAnInterruptedUpgradeResetsTheUnitLeftInItsBoo
     std::vector<juce::uint8> image (2000, 0x5a);
     juce::TemporaryFile file (".bin");
     ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
-    wizard->getMidiInputHandler()->loadFirmwareImage (file.getFile());
+    loadImageFile (*wizard->getMidiInputHandler(), file.getFile());
 
     wizard->upgradeClicked();
 

@@ -1,3 +1,4 @@
+#include "support/TestImages.h"
 #include "ConnectionFixture.h"
 
 using namespace zentor;
@@ -50,7 +51,7 @@ TEST_F (WholeRun, ConnectEraseActivateUpgradeThenClose)
 
     juce::TemporaryFile file (".bin");
     ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
-    wizard->getMidiInputHandler()->loadFirmwareImage (file.getFile());
+    loadImageFile (*wizard->getMidiInputHandler(), file.getFile());
 
     wizard->upgradeClicked();
 

@@ -1,4 +1,5 @@
-#include "sources/ProductId.h"
+#include "device/ProductId.h"
+#include "firmware/FirmwareImageFile.h"
 
 #include <gtest/gtest.h>
 

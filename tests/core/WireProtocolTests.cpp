@@ -1,4 +1,4 @@
-#include "transfer/WireProtocol.h"
+#include "device/WireProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@ namespace
 
 struct WizardFixture : public ::testing::Test
 {
-    void TearDown() override { debugMode = false; }
+
 
     NoMidiPorts ports;
     TestPlatform test { ports, 50 };
@@ -210,26 +210,26 @@ TEST_F (WizardFixture, WindowTitlesAndTheDebugKey)
 
     // T, in either case, with any modifier; the key always goes on to the window.
     EXPECT_FALSE (wizard->keyPressed (juce::KeyPress ('T')));
-    EXPECT_TRUE (debugMode);
+    EXPECT_TRUE (wizard->isDebugMode());
     EXPECT_EQ (window.getName(), "Firmware Upgrade.");
     EXPECT_EQ (wizard->getProductId().id(), 187);
     EXPECT_EQ (wizard->getDebugProductId().id(), 187);
 
     EXPECT_FALSE (wizard->keyPressed (juce::KeyPress ('T', juce::ModifierKeys::shiftModifier, 0)));
-    EXPECT_FALSE (debugMode);
+    EXPECT_FALSE (wizard->isDebugMode());
     EXPECT_EQ (window.getName(), "Firmware Upgrade");
     EXPECT_EQ (wizard->getProductId().id(), 187) << "switching debug mode off keeps the product";
     EXPECT_EQ (wizard->getDebugProductId().id(), 187);
 
     // X11 hands over the typed character as the key code: a plain t is 't'.
     EXPECT_FALSE (wizard->keyPressed (juce::KeyPress ('t')));
-    EXPECT_TRUE (debugMode);
+    EXPECT_TRUE (wizard->isDebugMode());
     EXPECT_EQ (window.getName(), "Firmware Upgrade.");
     EXPECT_FALSE (wizard->keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0)));
-    EXPECT_FALSE (debugMode);
+    EXPECT_FALSE (wizard->isDebugMode());
 
     EXPECT_FALSE (wizard->keyPressed (juce::KeyPress ('x')));
-    EXPECT_FALSE (debugMode);
+    EXPECT_FALSE (wizard->isDebugMode());
 }
 
 TEST_F (WizardFixture, TitleGoesToAnEnclosingDialogFirstAndNowhereWithoutAWindow)

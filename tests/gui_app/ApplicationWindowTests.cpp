@@ -127,3 +127,21 @@ TEST_F (ApplicationWindow, CloseButtonQuits)
     ASSERT_TRUE (app.waitForExit());
     EXPECT_EQ (app.exitCode(), 0u);
 }
+
+TEST_F (ApplicationWindow, TheTKeyTogglesDebugModeWhateverItsCase)
+{
+    RunningProgram app ({ UPGRADER_APP_PATH });
+    const auto window = startAndAccept (app);
+    ASSERT_TRUE (window.isNotEmpty());
+
+    // Real key events as X delivers them: a plain t, then a shifted one.
+    xdisplay::sendKeys (window, "t");
+    EXPECT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade\\.$", 5000)) << "a plain t switches debug mode on";
+
+    xdisplay::sendKeys (window, "shift+t");
+    EXPECT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade$", 5000)) << "a shifted T switches it off again";
+
+    xdisplay::sendKeys (window, "Escape");
+    ASSERT_TRUE (app.waitForExit());
+    EXPECT_EQ (app.exitCode(), 0u);
+}

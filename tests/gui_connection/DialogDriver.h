@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/DeviceSelectComponent.h"
+#include "wizard/dialogs/DeviceSelectComponent.h"
 #include "support/XDisplay.h"
 
 #include <gtest/gtest.h>

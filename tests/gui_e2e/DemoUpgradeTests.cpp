@@ -66,7 +66,7 @@ struct DemoUpgrade : public ::testing::Test
     int startServer()
     {
         const auto portFile = site.getChildFile ("port");
-        server = std::make_unique<RunningProgram> (juce::StringArray { "python3", sourceFile ("simulator/demo/catalogue_server.py").getFullPathName(),
+        server = std::make_unique<RunningProgram> (juce::StringArray { "python3", sourceFile ("demo/catalogue_server.py").getFullPathName(),
                                                                        "--root", site.getFullPathName(), "--port-file", portFile.getFullPathName() });
 
         for (int i = 0; i < 400 && ! portFile.existsAsFile(); ++i)

@@ -1,3 +1,4 @@
+#include "support/TestImages.h"
 #include "app/FirmwareUpgraderApp.h"
 #include "support/XDisplay.h"   // the main window is a real X window: X errors must not end the run
 #include "transfer/UploadFixture.h"
@@ -14,10 +15,10 @@ struct QuitDuringUpload : public UploadFixture
 {
     void loadInto (FirmwareUpgradeComponent& target, const std::vector<juce::uint8>& image)
     {
-        clock.wizard = &target;
+        watch (target);
         prompts.chooseDeviceNamed ("Zentor firmware upgrade");
         target.activateClicked();
-        target.getMidiInputHandler()->loadFirmwareImage (writeImage (image));
+        loadImageFile (*target.getMidiInputHandler(), writeImage (image));
     }
 };
 

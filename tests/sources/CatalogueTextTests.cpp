@@ -1,6 +1,6 @@
-#include "sources/CatalogueEntries.h"
-#include "sources/FirmwareCatalogue.h"
-#include "sources/XmlNestingScan.h"
+#include "firmware/CatalogueEntries.h"
+#include "firmware/FirmwareCatalogue.h"
+#include "firmware/XmlNestingScan.h"
 
 #include <gtest/gtest.h>
 

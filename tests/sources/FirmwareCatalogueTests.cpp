@@ -1,6 +1,6 @@
 #include "ServerFixture.h"
 
-#include "sources/FirmwareCatalogue.h"
+#include "firmware/FirmwareCatalogue.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "ServerFixture.h"
 
-#include "sources/FirmwareDownload.h"
+#include "firmware/FirmwareDownload.h"
 
 #include <functional>
 #include <unistd.h>

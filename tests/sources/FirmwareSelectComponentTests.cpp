@@ -1,4 +1,4 @@
-#include "sources/FirmwareSelectComponent.h"
+#include "wizard/dialogs/FirmwareSelectComponent.h"
 
 #include <gtest/gtest.h>
 

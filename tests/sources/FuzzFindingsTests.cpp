@@ -1,7 +1,7 @@
 // Inputs the fuzz targets in fuzz/ found to break a parser, kept as regular tests.
 
-#include "sources/FirmwareCatalogue.h"
-#include "sources/XmlNestingScan.h"
+#include "firmware/FirmwareCatalogue.h"
+#include "firmware/XmlNestingScan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sources/HttpsAddress.h"
+#include "firmware/HttpsAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ServerFixture.h"
 
-#include "sources/FirmwareSelectComponent.h"
+#include "wizard/dialogs/FirmwareSelectComponent.h"
 #include "support/TestPlatform.h"
-#include "transfer/MidiInputHandler.h"
+#include "wizard/FirmwareUpgradeComponent.h"
 
 using namespace zentor;
 using namespace zentor::testing;
@@ -524,7 +524,6 @@ TEST_F (LoadFirmwareStep, TheCatalogueUsesTheWizardsProductAndTheNameRuleTheSess
     ASSERT_EQ (sessionImage (wizard), image);
 
     // The debug key makes the wizard's product 187: the catalogue is fetched for it.
-    const juce::ScopedValueSetter<bool> keepDebugMode (debugMode, debugMode);
     wizard.keyPressed (juce::KeyPress ('T'));
     ASSERT_EQ (wizard.getProductId().id(), 187);
 

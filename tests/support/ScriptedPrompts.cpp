@@ -1,6 +1,6 @@
 #include "ScriptedPrompts.h"
 
-#include "connection/PortNames.h"
+#include "device/PortNames.h"
 
 #include <gtest/gtest.h>
 

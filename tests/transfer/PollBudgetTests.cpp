@@ -1,7 +1,11 @@
-#include "UploadFixture.h"
+#include "device/UploadSession.h"
+#include "simulator/VirtualMidiPorts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
 
 using namespace zentor;
-using namespace zentor::testing;
 
 namespace
 {
@@ -26,7 +30,7 @@ public:
     bool eraseRepliedBeforeItsWait = false;
 
     sim::VirtualMidiPorts* ports = nullptr;
-    FirmwareUpgradeComponent::MidiInputHandler* session = nullptr;
+    UploadSession* session = nullptr;
     std::map<juce::String, int> pollsPerFrame;
 
     /** Forgets what was sent, for a new session on the same ports. */
@@ -92,30 +96,32 @@ private:
     int pollInWait = 0;
 };
 
+/** The session's reports are not what these tests look at. */
+struct Unobserved final : public UploadObserver
+{
+    void uploadStatusChanged (const juce::String&) override {}
+    void uploadProgressed (int, int) override {}
+};
+
 struct PollBudget : public ::testing::Test
 {
     PollBudget()
     {
         ports.addPort (kPortName);   // a boot-loader port whose replies the script makes
         clock.ports = &ports;
-        wizard = std::make_unique<FirmwareUpgradeComponent> (kSupportedProductId, true, platform);
-        prompts.chooseDeviceNamed (kPortName);
-        wizard->activateClicked();
-        clock.session = wizard->getMidiInputHandler();
-
-        const auto file = folder.getFile();
-        file.replaceWithData (std::vector<char> (63487, 0x42).data(), 63487);
-        clock.session->loadFirmwareImage (file);
+        session.openPorts (kPortName);
+        clock.session = &session;
+        juce::MemoryBlock image (63487);
+        image.fillWith (0x42);
+        session.setImage (image);
     }
 
-    juce::Result upload() { return clock.session->uploadFirmware(); }
+    juce::Result upload() { return session.uploadFirmware(); }
 
     sim::VirtualMidiPorts ports;
-    ScriptedPrompts prompts;
     ScriptedReplyClock clock;
-    Platform platform { ports, prompts, clock, "https://127.0.0.1:1/" };
-    std::unique_ptr<FirmwareUpgradeComponent> wizard;
-    juce::TemporaryFile folder { ".bin" };
+    Unobserved observer;
+    UploadSession session { ports, clock, kSupportedProductId, observer };
 };
 
 } // namespace
@@ -146,7 +152,7 @@ TEST_F (PollBudget, AStrayReplyBeforeAFrameIsSentDoesNotAnswerIt)
     clock.repliesAt = [this] (const auto& frame, int poll)
     {
         if (frame.kind == "connect" && poll == 1)
-            clock.session->handleIncomingMidiMessage (nullptr, juce::MidiMessage (0x9F, 0x00, 0));
+            session.handleIncomingMidiMessage (nullptr, juce::MidiMessage (0x9F, 0x00, 0));
 
         return frame.kind == "connect" && poll == 2;
     };
@@ -173,7 +179,7 @@ TEST_F (PollBudget, CommandWaitsEachHave180Polls)
         EXPECT_EQ (clock.pollsPerFrame[c.silentFrame], 180) << c.silentFrame;
 
         // The failed session left the ports open; a second one starts from a clean count.
-        ASSERT_TRUE (clock.session->arePortsOpen());
+        ASSERT_TRUE (session.arePortsOpen());
     }
 }
 

@@ -45,7 +45,7 @@ TEST_F (UpgradeStep, SuccessIsAnInformationBoxAndTheWizardStartsOver)
     plan.commandServiceMs = 3;   // the answers come once the session waits for them
     plan.blockServiceMs = 3;
     plugInBootloader (plan);
-    activate().loadFirmwareImage (writeImage (makeImage (3000)));
+    loadImageFile (activate(), writeImage (makeImage (3000)));
     const auto image = makeImage (3000);
 
     bool buttonsLockedDuringUpload = true;
@@ -102,6 +102,39 @@ TEST_F (UpgradeStep, FailuresOfThePortsAndTheImageAreWarnings)
     EXPECT_EQ (unit->getReport().bytesReceived, 0);
 }
 
+TEST_F (UpgradeStep, TheBarNeverGoesBeyondFullForAnImageThatIsNotAWholeNumberOfBlocks)
+{
+    // 1000 bytes: the last block reports 1024 of 1003. Above 1.0 the bar would spin with no
+    // percentage through "Resetting..." and the result box.
+    sim::FaultPlan plan;
+    plan.commandServiceMs = 3;   // the reset's wait has polls in which the bar is seen
+    plugInBootloader (plan);
+    loadImageFile (activate(), writeImage (makeImage (1000)));
+
+    double progressWhenBoxShown = -1.0;
+    prompts.onMessageBox = [&] (const auto&) { progressWhenBoxShown = wizard->getProgress(); };
+
+    wizard->upgradeClicked();
+
+    ASSERT_EQ (prompts.lastMessageBox()->title, "Firmware Upgrade Success");
+    EXPECT_DOUBLE_EQ (progressWhenBoxShown, 1.0);
+
+    bool resettingSeen = false;
+
+    for (const auto& poll : clock.polls)
+    {
+        EXPECT_LE (poll.progress, 1.0) << poll.status;
+
+        if (poll.status == "Resetting...")
+        {
+            resettingSeen = true;
+            EXPECT_DOUBLE_EQ (poll.progress, 1.0);
+        }
+    }
+
+    EXPECT_TRUE (resettingSeen);
+}
+
 TEST_F (UpgradeStepRealTime, EachDeviceFailureIsShownAfterItsFullWait)
 {
     using sim::FrameKind;
@@ -118,7 +151,7 @@ TEST_F (UpgradeStepRealTime, EachDeviceFailureIsShownAfterItsFullWait)
         sim::FaultPlan plan;
         plan.replyFaults.push_back (sim::FaultPlan::noReplyTo (c.silent, c.index));
         plugInBootloader (plan);
-        activate().loadFirmwareImage (writeImage (makeImage (1536)));
+        loadImageFile (activate(), writeImage (makeImage (1536)));
 
         // The wait for the silent frame begins when the frame's stage starts polling.
         juce::uint32 waitStarted = 0;
@@ -164,7 +197,7 @@ TEST_F (UpgradeStep, AQuitDuringTheUploadWaitsForItToEnd)
     plan.blockServiceMs = 2;
     plugInBootloader (plan);
     const auto image = makeImage (20000);
-    activate().loadFirmwareImage (writeImage (image));
+    loadImageFile (activate(), writeImage (image));
 
     int quits = 0;
     bool deferred = false;
@@ -190,4 +223,21 @@ TEST_F (UpgradeStep, AQuitDuringTheUploadWaitsForItToEnd)
     EXPECT_TRUE (prompts.messageBoxes().empty()) << "the application is quitting: no box to answer";
     expectBackAtStart (*wizard);
     EXPECT_FALSE (wizard->isUpgradeRunning());
+}
+
+TEST_F (UpgradeStep, ASecondUpgradeNeedsTheActivateStepAgain)
+{
+    plugInBootloader();
+    makeWizard();
+    prompts.chooseDeviceNamed ("Zentor firmware upgrade");
+    wizard->activateClicked();
+    loadImageFile (*wizard->getMidiInputHandler(), writeImage (makeImage (600)));
+
+    wizard->upgradeClicked();
+    ASSERT_EQ (prompts.lastMessageBox()->title, "Firmware Upgrade Success");
+    EXPECT_FALSE (wizard->getMidiInputHandler()->arePortsOpen());
+
+    wizard->upgradeClicked();
+    EXPECT_EQ (prompts.lastMessageBox()->message, "No MIDI Input device is open");
+    EXPECT_EQ (wizard->getMidiInputHandler()->getImageSize(), 600) << "the image stays loaded";
 }

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "simulator/SimulatedController.h"
+#include "support/TestImages.h"
 #include "support/TestPlatform.h"
-#include "transfer/MidiInputHandler.h"
+#include "wizard/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace zentor::testing
 {
 
-/** A clock that also notes, at every poll of the message loop, what the wizard shows. */
+/** A clock that also notes, at every poll of the message loop, what is on show: the status and
+    the progress as `observe` reads them. */
 class RecordingClock final : public Clock
 {
 public:
@@ -27,8 +27,8 @@ public:
 
     bool runMessageLoop (int ms, const std::function<bool()>& done) override
     {
-        if (wizard != nullptr)
-            polls.push_back ({ wizard->getStatusText(), wizard->getProgress() });
+        if (observe != nullptr)
+            polls.push_back (observe());
 
         if (onPoll != nullptr)
             onPoll();
@@ -36,19 +36,7 @@ public:
         return inner.runMessageLoop (ms, done);
     }
 
-    /** The distinct (status, progress) pairs in the order they were first seen. */
-    std::vector<Poll> stages() const
-    {
-        std::vector<Poll> result;
-
-        for (const auto& p : polls)
-            if (result.empty() || result.back().status != p.status || result.back().progress != p.progress)
-                result.push_back (p);
-
-        return result;
-    }
-
-    FirmwareUpgradeComponent* wizard = nullptr;
+    std::function<Poll()> observe;
     std::function<void()> onPoll;
     std::vector<Poll> polls;
 
@@ -56,10 +44,47 @@ private:
     ScaledClock inner;
 };
 
-/** A simulated controller waiting in its boot-loader, and a wizard whose Activate step has
-    opened the boot-loader's ports. */
+/** What a session reported, in order: "status <text>" and "progress <done>/<total>". */
+class SessionLog final : public UploadObserver
+{
+public:
+    void uploadStatusChanged (const juce::String& status) override
+    {
+        const juce::ScopedLock sl (lock);
+        entries.add ("status " + status);
+        lastStatus = status;
+    }
+
+    void uploadProgressed (int done, int total) override
+    {
+        const juce::ScopedLock sl (lock);
+        entries.add ("progress " + juce::String (done) + "/" + juce::String (total));
+    }
+
+    juce::StringArray getEntries() const
+    {
+        const juce::ScopedLock sl (lock);
+        return entries;
+    }
+
+    juce::String getLastStatus() const
+    {
+        const juce::ScopedLock sl (lock);
+        return lastStatus;
+    }
+
+private:
+    juce::CriticalSection lock;
+    juce::StringArray entries;
+    juce::String lastStatus;
+};
+
+/** A simulated controller waiting in its boot-loader; either an upload session of the test's own
+    on its ports, or a wizard whose Activate step opened them. */
 struct UploadFixture : public ::testing::Test
 {
+    static constexpr const char* kBootloaderPort = "Zentor firmware upgrade";
+
     explicit UploadFixture (int clockDivisor = 20)
         : clock (clockDivisor),
           platform { ports, prompts, clock, "https://127.0.0.1:1/" }
@@ -75,15 +100,30 @@ struct UploadFixture : public ::testing::Test
         unit->setFaultPlan (plan);
     }
 
+    /** A session for the supported product, built directly, with the boot-loader's ports open. */
+    UploadSession& openSession (const juce::String& portName = kBootloaderPort)
+    {
+        directSession = std::make_unique<UploadSession> (ports, clock, kSupportedProductId, log);
+        directSession->openPorts (portName);
+        clock.observe = [this] { return RecordingClock::Poll { log.getLastStatus(), 0.0 }; };
+        return *directSession;
+    }
+
     FirmwareUpgradeComponent& makeWizard()
     {
         wizard = std::make_unique<FirmwareUpgradeComponent> (kSupportedProductId, true, platform);
-        clock.wizard = wizard.get();
+        watch (*wizard);
         return *wizard;
     }
 
-    /** Runs the Activate step, choosing the boot-loader's port; returns the upload session. */
-    FirmwareUpgradeComponent::MidiInputHandler& activate (const juce::String& portName = "Zentor firmware upgrade")
+    /** The clock notes what this wizard shows at every poll. */
+    void watch (FirmwareUpgradeComponent& shown)
+    {
+        clock.observe = [&shown] { return RecordingClock::Poll { shown.getStatusText(), shown.getProgress() }; };
+    }
+
+    /** Runs the wizard's Activate step, choosing the boot-loader's port; returns its session. */
+    UploadSession& activate (const juce::String& portName = kBootloaderPort)
     {
         if (wizard == nullptr)
             makeWizard();
@@ -99,17 +139,6 @@ struct UploadFixture : public ::testing::Test
         folder.getFile().createDirectory();
         file.replaceWithData (bytes.data(), bytes.size());
         return file;
-    }
-
-    static std::vector<juce::uint8> makeImage (int size, int seed = 1)
-    {
-        std::vector<juce::uint8> bytes ((size_t) size);
-        juce::Random random (seed);
-
-        for (auto& b : bytes)
-            b = (juce::uint8) random.nextInt (256);
-
-        return bytes;
     }
 
     /** The flash holds the image, then erased bytes (0xFF) up to the end of its last block. */
@@ -130,9 +159,11 @@ struct UploadFixture : public ::testing::Test
 
     void TearDown() override
     {
+        clock.observe = nullptr;
+        clock.onPoll = nullptr;
+        directSession.reset();
         wizard.reset();
         unit.reset();
-        debugMode = false;
     }
 
     sim::VirtualMidiPorts ports;
@@ -140,6 +171,8 @@ struct UploadFixture : public ::testing::Test
     ScriptedPrompts prompts;
     RecordingClock clock;
     Platform platform;
+    SessionLog log;
+    std::unique_ptr<UploadSession> directSession;
     std::unique_ptr<FirmwareUpgradeComponent> wizard;
     juce::TemporaryFile folder;
 };

@@ -1,25 +1,27 @@
 #include "UploadFixture.h"
 
+#include <filesystem>
+
 using namespace zentor;
 using namespace zentor::testing;
 
 namespace
 {
 
-using UploadSession = UploadFixture;
+using UploadSessionRuns = UploadFixture;
 
 } // namespace
 
-TEST_F (UploadSession, ImagesOfEverySizeLandInTheFlashByteForByte)
+TEST_F (UploadSessionRuns, ImagesOfEverySizeLandInTheFlashByteForByte)
 {
     for (const auto size : { 512, 1000, 1024, 63487 })
     {
         plugInBootloader();
-        auto& session = activate();
+        auto& session = openSession();
         ASSERT_TRUE (session.arePortsOpen());
 
         const auto image = makeImage (size, size);
-        session.loadFirmwareImage (writeImage (image));
+        loadImageFile (session, writeImage (image));
         ASSERT_EQ (session.getImageSize(), size);
 
         const auto result = session.uploadFirmware();
@@ -35,46 +37,28 @@ TEST_F (UploadSession, ImagesOfEverySizeLandInTheFlashByteForByte)
         EXPECT_EQ (report.resetFrames, 1);
         EXPECT_TRUE (unit->waitForMode (sim::ControllerMode::normal)) << "the unit restarts after the reset frame";
 
-        wizard.reset();
+        directSession.reset();
         unit.reset();
     }
 }
 
-TEST_F (UploadSession, StagesReportTheirStatusAndProgress)
+TEST_F (UploadSessionRuns, StagesReportTheirProgressThenTheirStatusInOrder)
 {
-    sim::FaultPlan plan;
-    plan.commandServiceMs = 5;   // each answer comes after the session has started to wait for it
-    plan.blockServiceMs = 5;
-    plugInBootloader (plan);
-    auto& session = activate();
-    session.loadFirmwareImage (writeImage (makeImage (1000)));
+    plugInBootloader();
+    auto& session = openSession();
+    loadImageFile (session, writeImage (makeImage (1000)));
 
-    clock.polls.clear();
     ASSERT_TRUE (session.uploadFirmware().wasOk());
 
-    // 1000 bytes: total 1003; reports 0, 1, 2, 512 and 1024, the last one above the total, which
-    // the bar shows as full: above 1.0 it would spin without a percentage.
-    const auto stages = clock.stages();
-    ASSERT_EQ (stages.size(), 5u);
-    EXPECT_EQ (stages[0].status, "Connecting...");
-    EXPECT_DOUBLE_EQ (stages[0].progress, 0.8);
-    EXPECT_EQ (stages[1].status, "Erasing...");
-    EXPECT_DOUBLE_EQ (stages[1].progress, 0.8 + 0.2 * 1 / 1003);
-    EXPECT_EQ (stages[2].status, "Installing...");
-    EXPECT_DOUBLE_EQ (stages[2].progress, 0.8 + 0.2 * 2 / 1003);
-
-    // Block 1 is awaited with the report of block 0; the reset with that of block 1.
-    EXPECT_EQ (stages[3].status, "Installing...");
-    EXPECT_DOUBLE_EQ (stages[3].progress, 0.8 + 0.2 * 512 / 1003);
-    EXPECT_EQ (stages[4].status, "Resetting...");
-    EXPECT_DOUBLE_EQ (stages[4].progress, 1.0);
-    EXPECT_DOUBLE_EQ (wizard->getProgress(), 1.0);
-
-    for (const auto& poll : clock.polls)
-        EXPECT_LE (poll.progress, 1.0) << poll.status;
+    // 1000 bytes: total 1003; reports 0, 1, 2, 512 and 1024, the last one above the total, as sent.
+    EXPECT_EQ (log.getEntries(), juce::StringArray ({ "progress 0/1003", "status Connecting...",
+                                                      "progress 1/1003", "status Erasing...",
+                                                      "progress 2/1003", "status Installing...",
+                                                      "progress 512/1003", "progress 1024/1003",
+                                                      "status Resetting..." }));
 }
 
-TEST_F (UploadSession, AStrayEraseReplyDuringTheConnectStageIsNotTheEraseAnswer)
+TEST_F (UploadSessionRuns, AStrayEraseReplyDuringTheConnectStageIsNotTheEraseAnswer)
 {
     // The unit answers the connect frame first with a stray erase-reply code and only then with
     // the connect reply, so the stray is in before the session moves on; the erase itself is never
@@ -86,8 +70,8 @@ TEST_F (UploadSession, AStrayEraseReplyDuringTheConnectStageIsNotTheEraseAnswer)
     plan.replyFaults.push_back (sim::FaultPlan::noReplyTo (sim::FrameKind::erase));
 
     plugInBootloader (plan);
-    auto& session = activate();
-    session.loadFirmwareImage (writeImage (makeImage (2048)));
+    auto& session = openSession();
+    loadImageFile (session, writeImage (makeImage (2048)));
 
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "Could not erase existing firmware");
 
@@ -96,10 +80,10 @@ TEST_F (UploadSession, AStrayEraseReplyDuringTheConnectStageIsNotTheEraseAnswer)
     EXPECT_TRUE (report.blocksWritten.empty()) << "no block was sent on the strength of the stray";
 }
 
-TEST_F (UploadSession, RefusesBadImagesBeforeSendingAnything)
+TEST_F (UploadSessionRuns, RefusesBadImagesBeforeSendingAnything)
 {
     plugInBootloader();
-    auto& session = activate();
+    auto& session = openSession();
 
     const auto sparse = folder.getFile().getChildFile ("huge.bin");
     folder.getFile().createDirectory();
@@ -115,7 +99,7 @@ TEST_F (UploadSession, RefusesBadImagesBeforeSendingAnything)
 
     for (const auto& file : files)
     {
-        session.loadFirmwareImage (file);
+        loadImageFile (session, file);
         EXPECT_LE (session.getImageSize(), FirmwareUpgradeComponent::MidiInputHandler::kMaxImageSize + 1)
             << "a file larger than the largest image is never read whole";
 
@@ -127,12 +111,9 @@ TEST_F (UploadSession, RefusesBadImagesBeforeSendingAnything)
     EXPECT_EQ (unit->getReport().bytesReceived, 0);
 }
 
-TEST_F (UploadSession, PortChecksComeFirst)
+TEST_F (UploadSessionRuns, PortChecksComeFirst)
 {
-    makeWizard();
-    prompts.dismissDeviceDialog();
-    wizard->activateClicked();   // creates the session, opens nothing
-    auto& session = *wizard->getMidiInputHandler();
+    UploadSession session (ports, clock, kSupportedProductId, log);   // nothing opened
 
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Input device is open") << "even with no image";
 
@@ -158,7 +139,7 @@ TEST_F (UploadSession, PortChecksComeFirst)
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Output device is open");
 }
 
-TEST_F (UploadSession, RepliesInOtherFormsAndExtraRepliesAreHandledAsTheyRead)
+TEST_F (UploadSessionRuns, RepliesInOtherFormsAndExtraRepliesAreHandledAsTheyRead)
 {
     using Action = sim::ReplyFault::Action;
 
@@ -171,53 +152,36 @@ TEST_F (UploadSession, RepliesInOtherFormsAndExtraRepliesAreHandledAsTheyRead)
     plan.replyFaults.push_back ({ sim::FrameKind::erase, sim::ReplyFault::kEvery, Action::stray, 0, 0x7F });
     plugInBootloader (plan);
 
-    auto& session = activate();
+    auto& session = openSession();
     const auto image = makeImage (2048);
-    session.loadFirmwareImage (writeImage (image));
+    loadImageFile (session, writeImage (image));
     ASSERT_TRUE (session.uploadFirmware().wasOk());
     expectFlashHolds (image);
 }
 
-TEST_F (UploadSession, AOneByteReplyCarriesNoCode)
+TEST_F (UploadSessionRuns, AOneByteReplyCarriesNoCode)
 {
     sim::FaultPlan plan;
     plan.replyFaults.push_back ({ sim::FrameKind::connect, sim::ReplyFault::kEvery, sim::ReplyFault::Action::asOneByte });
     plugInBootloader (plan);
 
-    auto& session = activate();
-    session.loadFirmwareImage (writeImage (makeImage (512)));
+    auto& session = openSession();
+    loadImageFile (session, writeImage (makeImage (512)));
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "Could not connect to hardware");
 }
 
-TEST_F (UploadSession, UnpluggedInTheMiddleOfABlockFailsWithoutHanging)
+TEST_F (UploadSessionRuns, UnpluggedInTheMiddleOfABlockFailsWithoutHanging)
 {
     sim::FaultPlan plan;
     plan.vanishInBlock = 2;
     plan.vanishAfterBytes = 200;
     plugInBootloader (plan);
 
-    auto& session = activate();
-    session.loadFirmwareImage (writeImage (makeImage (4096)));
+    auto& session = openSession();
+    loadImageFile (session, writeImage (makeImage (4096)));
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "Could not write new firmware");
     EXPECT_EQ (unit->getMode(), sim::ControllerMode::unplugged);
 
     session.closePorts();
     EXPECT_FALSE (session.arePortsOpen());
-}
-
-TEST_F (UploadSession, ASecondSessionNeedsTheActivateStepAgain)
-{
-    plugInBootloader();
-    makeWizard();
-    prompts.chooseDeviceNamed ("Zentor firmware upgrade");
-    wizard->activateClicked();
-    wizard->getMidiInputHandler()->loadFirmwareImage (writeImage (makeImage (600)));
-
-    wizard->upgradeClicked();
-    ASSERT_EQ (prompts.lastMessageBox()->title, "Firmware Upgrade Success");
-    EXPECT_FALSE (wizard->getMidiInputHandler()->arePortsOpen());
-
-    wizard->upgradeClicked();
-    EXPECT_EQ (prompts.lastMessageBox()->message, "No MIDI Input device is open");
-    EXPECT_EQ (wizard->getMidiInputHandler()->getImageSize(), 600) << "the image stays loaded";
 }

@@ -1,40 +1,29 @@
 #pragma once
 
-#include "../platform/MidiPorts.h"
-#include "../sources/ProductId.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "../../device/ProductId.h"
+#include "../../platform/MidiPorts.h"
+#include "ListDialogContent.h"
 
 namespace zentor
 {
 
 /** Content of the "Choose Your Zentor Device" dialog: a list of the MIDI input names, Connect
-    (result 1) and Cancel. */
-class DeviceSelectComponent final : public juce::Component,
-                                    public juce::Button::Listener,
-                                    public juce::ComboBox::Listener
+    (result 1) and Cancel, which waits 300 ms before it closes. */
+class DeviceSelectComponent final : public ListDialogContent
 {
 public:
     explicit DeviceSelectComponent (MidiPorts& ports = systemMidiPorts());
-    ~DeviceSelectComponent() override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-    void comboBoxChanged (juce::ComboBox* comboBox) override;
 
     const juce::String& getSelectedDeviceName() const noexcept { return selectedDeviceName; }
     ProductId identifySelectedDevice() const;
 
-    juce::ComboBox& getDeviceList() noexcept { return deviceList; }
-    juce::TextButton& getConnectButton() noexcept { return connectButton; }
-    juce::TextButton& getCancelButton() noexcept { return cancelButton; }
+    juce::ComboBox& getDeviceList() noexcept { return getList(); }
+    juce::TextButton& getConnectButton() noexcept { return getConfirmButton(); }
 
 private:
+    void selectionChanged() override;
+
     juce::String selectedDeviceName;
-    juce::ComboBox deviceList;
-    juce::TextButton cancelButton;
-    juce::TextButton connectButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceSelectComponent)
 };

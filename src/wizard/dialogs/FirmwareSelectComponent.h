@@ -1,37 +1,25 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ListDialogContent.h"
 
 namespace zentor
 {
 
 /** Content of the "Firmware Version" dialog: one line per catalogue entry ("name vversion"),
     Load (result 1) and Cancel. */
-class FirmwareSelectComponent final : public juce::Component,
-                                      public juce::Button::Listener,
-                                      public juce::ComboBox::Listener
+class FirmwareSelectComponent final : public ListDialogContent
 {
 public:
     /** `serverBaseUrl` is the address the entries' "fw" paths are relative to. */
     FirmwareSelectComponent (juce::ValueTree& firmwareList, const juce::String& serverBaseUrl);
-    ~FirmwareSelectComponent() override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-    void comboBoxChanged (juce::ComboBox* comboBox) override;
 
     /** The image address of the selected entry, or an empty URL when none is selected. */
     juce::URL selectedFirmwareUrl() const;
 
-    juce::ComboBox& getVersionList() noexcept { return versionList; }
-    juce::TextButton& getLoadButton() noexcept { return loadButton; }
-    juce::TextButton& getCancelButton() noexcept { return cancelButton; }
+    juce::ComboBox& getVersionList() noexcept { return getList(); }
+    juce::TextButton& getLoadButton() noexcept { return getConfirmButton(); }
 
 private:
-    juce::ComboBox versionList;
-    juce::TextButton cancelButton;
-    juce::TextButton loadButton;
     juce::ValueTree firmwareList;
     juce::String baseUrl;
 

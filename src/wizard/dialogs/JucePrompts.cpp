@@ -1,7 +1,7 @@
-#include "Prompts.h"
+#include "../../platform/Prompts.h"
 
-#include "../connection/DeviceSelectComponent.h"
-#include "../sources/FirmwareSelectComponent.h"
+#include "DeviceSelectComponent.h"
+#include "FirmwareSelectComponent.h"
 
 namespace zentor
 {

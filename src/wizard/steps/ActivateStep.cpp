@@ -1,5 +1,5 @@
-#include "../transfer/MidiInputHandler.h"
-#include "PortNames.h"
+#include "../../device/PortNames.h"
+#include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
 {
@@ -10,8 +10,7 @@ void FirmwareUpgradeComponent::activateClicked()
     platform.clock.sleep (500);
     ensureMidiInputHandler();
 
-    stepButtons[0].setEnabled (false);
-    stepButtons[1].setEnabled (false);
+    setCurrentStep (1, StepHold::activating);
 
     const auto choice = platform.prompts.chooseDevice (*this, platform.midi);
     auto activated = false;
@@ -37,15 +36,9 @@ void FirmwareUpgradeComponent::activateClicked()
     }
 
     if (activated)
-    {
-        setCurrentStep (2);
-        stepButtons[0].setEnabled (false);
-    }
+        setCurrentStep (2, StepHold::bootloaderOpen);
     else
-    {
         setCurrentStep (1);
-        stepButtons[0].setEnabled (true);
-    }
 }
 
 } // namespace zentor

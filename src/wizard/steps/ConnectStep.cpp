@@ -1,5 +1,5 @@
-#include "../wizard/FirmwareUpgradeComponent.h"
-#include "PortNames.h"
+#include "../../device/PortNames.h"
+#include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
 {

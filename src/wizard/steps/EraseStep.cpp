@@ -1,6 +1,6 @@
-#include "../transfer/WireProtocol.h"
-#include "../wizard/FirmwareUpgradeComponent.h"
-#include "PortNames.h"
+#include "../../device/PortNames.h"
+#include "../../device/WireProtocol.h"
+#include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
 {

@@ -1,15 +1,12 @@
-#include "../transfer/MidiInputHandler.h"
-#include "FirmwareCatalogue.h"
-#include "FirmwareDownload.h"
+#include "../../firmware/FirmwareCatalogue.h"
+#include "../../firmware/FirmwareDownload.h"
+#include "../../firmware/FirmwareImageFile.h"
+#include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
 {
 namespace
 {
-
-/** Process-wide: while a run waits for its download, the message loop runs and this step's button
-    can be clicked again; that click must find the run under way and leave it alone. */
-bool loadFirmwareBusy = false;
 
 constexpr int kDownloadWaitSliceMs = 32;
 
@@ -20,10 +17,7 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
     if (loadFirmwareBusy)
         return;
 
-    setCurrentStep (2);
-    stepButtons[0].setEnabled (false);
-    stepButtons[1].setEnabled (false);
-
+    setCurrentStep (2, StepHold::loadingImage);
     ensureMidiInputHandler();
 
     const juce::ScopedValueSetter<bool> busy (loadFirmwareBusy, true);
@@ -98,20 +92,16 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
 
 void FirmwareUpgradeComponent::acceptLoadedImage()
 {
-    midiInputHandler->loadFirmwareImage (firmwareFile);
+    midiInputHandler->setImage (readFirmwareImage (firmwareFile), firmwareFile);
 
     // An image that cannot be flashed is refused now, not only when Upgrade is pressed.
-    const auto size = midiInputHandler->getImageSize();
-
-    if (size < MidiInputHandler::kMinImageSize || size > MidiInputHandler::kMaxImageSize)
+    if (! MidiInputHandler::isFlashableImageSize (midiInputHandler->getImageSize()))
     {
         platform.prompts.showMessageBox (MessageBoxKind::warning, "Load File", "Wrong file size, or cannot find this file!");
         return;
     }
 
-    setCurrentStep (3);
-    stepButtons[0].setEnabled (false);
-    stepButtons[1].setEnabled (false);
+    setCurrentStep (3, StepHold::loadingImage);
 }
 
 } // namespace zentor

@@ -1,4 +1,4 @@
-#include "MidiInputHandler.h"
+#include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
 {

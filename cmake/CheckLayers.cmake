@@ -1,0 +1,51 @@
+# cmake -DSOURCE_DIR=<src> -DLAYERS=platform,device,... -P CheckLayers.cmake (lowest layer first)
+# Fails when a file in one layer includes a file of a layer above it. Includes are resolved
+# against the including file's folder first, then against SOURCE_DIR; anything else (JUCE,
+# generated headers) is not ours to check.
+string (REPLACE "," ";" LAYERS "${LAYERS}")
+file (GLOB_RECURSE files "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set (violations "")
+
+function (layer_index path out)
+    file (RELATIVE_PATH relative "${SOURCE_DIR}" "${path}")
+    string (REGEX MATCH "^[^/]+" top "${relative}")
+    list (FIND LAYERS "${top}" index)
+    set (${out} ${index} PARENT_SCOPE)
+endfunction()
+
+foreach (file IN LISTS files)
+    layer_index ("${file}" own)
+    get_filename_component (folder "${file}" DIRECTORY)
+    file (STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+
+    foreach (line IN LISTS lines)
+        string (REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+        get_filename_component (candidate "${folder}/${included}" ABSOLUTE)
+
+        if (NOT EXISTS "${candidate}")
+            get_filename_component (candidate "${SOURCE_DIR}/${included}" ABSOLUTE)
+        endif()
+
+        if (NOT EXISTS "${candidate}")
+            continue()
+        endif()
+
+        string (FIND "${candidate}" "${SOURCE_DIR}/" under)
+
+        if (NOT under EQUAL 0)
+            continue()
+        endif()
+
+        layer_index ("${candidate}" target)
+
+        if (target GREATER own)
+            file (RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+            list (APPEND violations "${shown} includes \"${included}\", a layer above its own")
+        endif()
+    endforeach()
+endforeach()
+
+if (violations)
+    list (JOIN violations "\n  " text)
+    message (FATAL_ERROR "Includes must point down the layers (${LAYERS}):\n  ${text}")
+endif()

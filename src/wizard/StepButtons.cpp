@@ -1,0 +1,21 @@
+#include "StepButtons.h"
+
+namespace zentor
+{
+
+std::array<bool, kStepCount> enabledStepButtons (int currentStep, StepHold hold) noexcept
+{
+    const auto next = currentStep < 0 ? 1 : (currentStep < kStepCount ? currentStep + 2 : 0);
+    const auto heldFromStart = hold == StepHold::bootloaderOpen ? 1
+                             : (hold == StepHold::activating || hold == StepHold::loadingImage) ? 2
+                             : 0;
+
+    std::array<bool, kStepCount> enabled {};
+
+    for (int i = 0; i < kStepCount; ++i)
+        enabled[(size_t) i] = i < next && i >= heldFromStart;
+
+    return enabled;
+}
+
+} // namespace zentor

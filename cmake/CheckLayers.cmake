@@ -1,7 +1,9 @@
 # cmake -DSOURCE_DIR=<src> -DLAYERS=platform,device,... -P CheckLayers.cmake (lowest layer first)
 # Fails when a file in one layer includes a file of a layer above it. Includes are resolved
 # against the including file's folder first, then against SOURCE_DIR; anything else (JUCE,
-# generated headers) is not ours to check.
+# generated headers) is not ours to check. A file outside the listed layers is not checked here (a
+# front end beside them has a check of its own); an include that reaches such a folder from a
+# listed layer fails: it is not below.
 string (REPLACE "," ";" LAYERS "${LAYERS}")
 file (GLOB_RECURSE files "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set (violations "")
@@ -15,6 +17,11 @@ endfunction()
 
 foreach (file IN LISTS files)
     layer_index ("${file}" own)
+
+    if (own EQUAL -1)
+        continue()
+    endif()
+
     get_filename_component (folder "${file}" DIRECTORY)
     file (STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
 
@@ -38,7 +45,7 @@ foreach (file IN LISTS files)
 
         layer_index ("${candidate}" target)
 
-        if (target GREATER own)
+        if (target GREATER own OR target EQUAL -1)
             file (RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
             list (APPEND violations "${shown} includes \"${included}\", a layer above its own")
         endif()

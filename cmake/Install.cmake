@@ -2,6 +2,7 @@
 include (GNUInstallDirs)
 
 install (PROGRAMS $<TARGET_FILE:TarvexK7Upgrader> DESTINATION ${CMAKE_INSTALL_BINDIR})
+install (PROGRAMS $<TARGET_FILE:TarvexK7Upgrade> DESTINATION ${CMAKE_INSTALL_BINDIR})
 install (FILES resources/tarvexk7-upgrader.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install (FILES resources/icon-256.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
          RENAME tarvexk7-upgrader.png)

@@ -1,0 +1,116 @@
+// The command-line upgrader on a simulated TarvexK7 (virtual MIDI ports) and a local firmware
+// server, for trying it without a controller:
+//
+//   tarvexk7-upgrade-demo [--server=URL] [--report=FILE] COMMAND [OPTIONS]
+//
+// Without --server the demo starts demo/catalogue_server.py itself (two versions of a sample image,
+// plain HTTP on 127.0.0.1) and stops it at the end. --report writes what the simulated controller
+// went through (its flash, the frames and resets it received) as JSON when the command has ended.
+
+#include "cli/ConsoleProgram.h"
+#include "simulator/SimulatedController.h"
+
+namespace
+{
+
+/** Takes "--name=value" out of the arguments. */
+juce::String takeOption (juce::StringArray& args, const juce::String& name)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i].startsWith ("--" + name + "="))
+        {
+            const auto value = args[i].fromFirstOccurrenceOf ("=", false, false);
+            args.remove (i);
+            return value;
+        }
+    }
+
+    return {};
+}
+
+/** demo/catalogue_server.py in a child process, for as long as the command runs. */
+class CatalogueServer final
+{
+public:
+    CatalogueServer()
+    {
+        const auto script = juce::File (UPGRADER_SOURCE_DIR).getChildFile ("demo/catalogue_server.py");
+        const auto portFile = site.getChildFile ("port");
+        site.createDirectory();
+
+        if (! process.start (juce::StringArray { "python3", script.getFullPathName(), "--root", site.getFullPathName(),
+                                                 "--port-file", portFile.getFullPathName() }, 0))
+            return;
+
+        for (int i = 0; i < 200 && ! portFile.existsAsFile(); ++i)
+            juce::Thread::sleep (25);
+
+        if (portFile.existsAsFile())
+            baseUrl = "http://127.0.0.1:" + portFile.loadFileAsString().trim() + "/";
+    }
+
+    ~CatalogueServer()
+    {
+        process.kill();
+        site.deleteRecursively();
+    }
+
+    juce::String baseUrl;
+
+private:
+    juce::File site { juce::File::createTempFile ("tarvexk7-demo-site") };
+    juce::ChildProcess process;
+
+    JUCE_DECLARE_NON_COPYABLE (CatalogueServer)
+};
+
+zentor::sim::ControllerConfig demoController()
+{
+    zentor::sim::ControllerConfig config;
+    config.restartTimeMs = 600;   // a real unit takes a moment to come back
+    return config;
+}
+
+zentor::sim::FaultPlan demoTimings()
+{
+    zentor::sim::FaultPlan plan;
+    plan.commandServiceMs = 20;
+    plan.blockServiceMs = 10;     // about what writing 512 bytes of flash costs
+    return plan;
+}
+
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    auto args = zentor::argumentsOf (argc, argv);
+    auto server = takeOption (args, "server");
+    const auto reportFile = takeOption (args, "report");
+
+    std::unique_ptr<CatalogueServer> localServer;
+
+    if (server.isEmpty())
+    {
+        localServer = std::make_unique<CatalogueServer>();
+        server = localServer->baseUrl.isNotEmpty() ? localServer->baseUrl : juce::String ("http://127.0.0.1:8765/");
+    }
+
+    zentor::sim::VirtualMidiPorts ports;
+    auto controller = std::make_unique<zentor::sim::SimulatedController> (ports, demoController());
+    controller->setFaultPlan (demoTimings());
+
+    const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), server);
+
+    if (reportFile.isNotEmpty())
+    {
+        // A unit told to reset is restarting; report it once it is back.
+        controller->waitFor ([] (const auto& report) { return report.mode != zentor::sim::ControllerMode::restarting; }, 5000);
+        controller->writeReport (juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
+    }
+
+    controller.reset();
+    return status;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "../platform/Clock.h"
+#include "../platform/MidiPorts.h"
+
+#include <atomic>
+
+namespace zentor
+{
+
+/** How long the command line waits for the controller's ports to change. Deadlines, not pauses:
+    each wait ends as soon as the port it waits for is listed. */
+struct CliDeadlines
+{
+    /** From the enter-upgrade-mode message to the boot-loader's port being listed. */
+    int bootloaderMs = 15000;
+
+    /** From the session's end to the controller's port being listed again in normal mode. */
+    int returnMs = 30000;
+
+    /** How often the port lists are read while waiting. */
+    int portPollMs = 5;
+
+    /** A catalogue image's download. */
+    int downloadMs = 120000;
+};
+
+/** Everything the command line reaches outside itself, so that tests can run it in-process over
+    virtual ports and memory streams. */
+struct CliEnvironment
+{
+    CliEnvironment (MidiPorts& midiToUse, Clock& clockToUse, juce::String serverBaseUrlToUse,
+                    juce::OutputStream& outToUse, juce::OutputStream& errToUse, juce::InputStream& inputToUse,
+                    const std::atomic<bool>& interruptedFlag)
+        : midi (midiToUse), clock (clockToUse), serverBaseUrl (std::move (serverBaseUrlToUse)),
+          out (outToUse), err (errToUse), input (inputToUse), interrupted (interruptedFlag)
+    {
+    }
+
+    MidiPorts& midi;
+    Clock& clock;
+    juce::String serverBaseUrl;
+
+    juce::OutputStream& out;
+    juce::OutputStream& err;
+    juce::InputStream& input;     // the answer to the confirmation
+
+    bool outputIsTerminal = false;
+    bool inputIsTerminal = false;
+
+    /** Set when the user asked to stop (Ctrl+C); looked at between steps, never during a flash. */
+    const std::atomic<bool>& interrupted;
+
+    CliDeadlines deadlines;
+};
+
+} // namespace zentor

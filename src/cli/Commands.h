@@ -1,0 +1,23 @@
+#pragma once
+
+#include "CliEnvironment.h"
+#include "Console.h"
+#include "ExitCodes.h"
+#include "ImageSource.h"
+
+namespace zentor
+{
+
+struct UpgradeOptions
+{
+    ImageRequest image;
+    juce::String port;      // empty: the only TarvexK7 connected
+    bool confirmed = false; // --yes
+};
+
+ExitCode listPorts (CliEnvironment& env, Console& console);
+ExitCode listVersions (CliEnvironment& env, Console& console);
+ExitCode resetBootloaders (CliEnvironment& env, Console& console);
+ExitCode upgradeController (const UpgradeOptions& options, CliEnvironment& env, Console& console);
+
+} // namespace zentor

@@ -1,0 +1,140 @@
+#include "ControllerSearch.h"
+
+#include "../device/PortNames.h"
+#include "../device/ProductId.h"
+
+namespace zentor
+{
+namespace
+{
+
+// The wizard's texts for a port that cannot be upgraded.
+constexpr const char* kAlreadyInBootloader = "It looks like your device is already in firmware upgrade mode. \n"
+                                             "Please turn off and turn on the device and try again.";
+constexpr const char* kNotUpgradable = "This device is not able to be upgraded by this software.";
+constexpr const char* kResetHint = "(A controller left in its boot-loader restarts with: tarvexk7-upgrade reset)";
+
+juce::String listed (const juce::StringArray& names)
+{
+    if (names.isEmpty())
+        return "  (none)";
+
+    juce::StringArray lines;
+
+    for (const auto& name : names)
+        lines.add ("  \"" + name + "\"");
+
+    return lines.joinIntoString ("\n");
+}
+
+juce::StringArray tarvexOutputs (const juce::StringArray& outputs)
+{
+    juce::StringArray found;
+
+    for (const auto& name : outputs)
+        if (classifyPort (name) == PortKind::tarvexK7)
+            found.add (name);
+
+    return found;
+}
+
+} // namespace
+
+PortKind classifyPort (const juce::String& portName)
+{
+    if (identifyProduct (portName).id() == kSupportedProductId)
+        return PortKind::tarvexK7;
+
+    return isUpgradePortName (portName) ? PortKind::bootloader : PortKind::other;
+}
+
+const char* describePortKind (PortKind kind) noexcept
+{
+    switch (kind)
+    {
+        case PortKind::tarvexK7:    return "TarvexK7";
+        case PortKind::bootloader:  return "boot-loader";
+        case PortKind::other:       break;
+    }
+
+    return "other";
+}
+
+const char* jsonPortKind (PortKind kind) noexcept
+{
+    switch (kind)
+    {
+        case PortKind::tarvexK7:    return "tarvexk7";
+        case PortKind::bootloader:  return "bootloader";
+        case PortKind::other:       break;
+    }
+
+    return "other";
+}
+
+int countOutputsNamed (MidiPorts& ports, const juce::String& name)
+{
+    int count = 0;
+
+    for (const auto& output : ports.getOutputNames())
+        if (output == name)
+            ++count;
+
+    return count;
+}
+
+juce::StringArray bootloaderOutputs (MidiPorts& ports)
+{
+    juce::StringArray found;
+
+    for (const auto& name : ports.getOutputNames())
+        if (classifyPort (name) == PortKind::bootloader)
+            found.add (name);
+
+    return found;
+}
+
+Outcome findController (MidiPorts& ports, const juce::String& requested, juce::String& portName)
+{
+    const auto outputs = ports.getOutputNames();
+    const auto candidates = tarvexOutputs (outputs);
+
+    if (requested.isNotEmpty())
+    {
+        const auto count = countOutputsNamed (ports, requested);
+
+        if (count == 0)
+            return Outcome::fail (ExitCode::noController, "No MIDI output is named \"" + requested + "\". TarvexK7 outputs:\n"
+                                                              + listed (candidates));
+
+        if (classifyPort (requested) == PortKind::bootloader)
+            return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kResetHint);
+
+        if (classifyPort (requested) != PortKind::tarvexK7)
+            return Outcome::fail (ExitCode::noController, kNotUpgradable);
+
+        if (count > 1)
+            return Outcome::fail (ExitCode::noController, "Several MIDI outputs are named \"" + requested
+                                                              + "\": unplug all but the controller to upgrade.");
+
+        portName = requested;
+        return Outcome::ok();
+    }
+
+    if (candidates.size() == 1)
+    {
+        portName = candidates[0];
+        return Outcome::ok();
+    }
+
+    if (candidates.size() > 1)
+        return Outcome::fail (ExitCode::noController, "Several TarvexK7 controllers are connected; choose one with --port NAME:\n"
+                                                          + listed (candidates));
+
+    if (! bootloaderOutputs (ports).isEmpty())
+        return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kResetHint);
+
+    return Outcome::fail (ExitCode::noController, "No TarvexK7 found. MIDI outputs:\n" + listed (listMidiPortNames (ports, true)));
+}
+
+} // namespace zentor

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ExitCodes.h"
+
+#include "../platform/MidiPorts.h"
+
+namespace zentor
+{
+
+enum class PortKind
+{
+    tarvexK7,       // a TarvexK7 running its firmware
+    bootloader,     // a controller waiting in its boot-loader
+    other
+};
+
+PortKind classifyPort (const juce::String& portName);
+
+/** "TarvexK7", "boot-loader", "other" for people; "tarvexk7", "bootloader", "other" for scripts. */
+const char* describePortKind (PortKind kind) noexcept;
+const char* jsonPortKind (PortKind kind) noexcept;
+
+/** The MIDI output of the controller to upgrade: `requested` when given (it must be listed once
+    and be a TarvexK7), else the only TarvexK7 output listed. A failure names the candidates. */
+Outcome findController (MidiPorts& ports, const juce::String& requested, juce::String& portName);
+
+/** How many of the listed outputs bear this name. */
+int countOutputsNamed (MidiPorts& ports, const juce::String& name);
+
+/** The listed outputs that are boot-loaders, in the system's order, duplicates kept. */
+juce::StringArray bootloaderOutputs (MidiPorts& ports);
+
+} // namespace zentor

@@ -1,0 +1,62 @@
+#include "ExitCodes.h"
+
+namespace zentor
+{
+namespace
+{
+
+struct SessionFailure
+{
+    const char* text;
+    ExitCode code;
+};
+
+// The upload session's own texts, as the wizard shows them.
+constexpr SessionFailure kSessionFailures[] {
+    { "No MIDI Input device is open", ExitCode::noMidiInput },
+    { "No MIDI Output device is open", ExitCode::noMidiOutput },
+    { "Wrong file size, or cannot find this file!", ExitCode::imageRefused },
+    { "Could not connect to hardware", ExitCode::connectFailed },
+    { "Could not erase existing firmware", ExitCode::eraseFailed },
+    { "Could not write new firmware", ExitCode::writeFailed },
+    { "Could not reset the device", ExitCode::resetFailed },
+};
+
+} // namespace
+
+int toInt (ExitCode code) noexcept
+{
+    return static_cast<int> (code);
+}
+
+ExitCode exitCodeForSessionFailure (const juce::String& failureText)
+{
+    for (const auto& failure : kSessionFailures)
+        if (failureText == failure.text)
+            return failure.code;
+
+    return ExitCode::failure;
+}
+
+juce::String exitCodeTable()
+{
+    return "Exit codes:\n"
+           "    0  success\n"
+           "    1  any other failure\n"
+           "    2  usage: unknown command or option, missing argument\n"
+           "    3  not confirmed: declined, or no terminal to ask (use --yes)\n"
+           "    4  no controller: no TarvexK7 in normal mode, several (use --port), or not a TarvexK7\n"
+           "    5  image refused: wrong size, missing, or not the matching firmware\n"
+           "    6  firmware server: catalogue unavailable, no such version, download failed\n"
+           "    7  the boot-loader's port did not appear\n"
+           "    8  No MIDI Input device is open\n"
+           "    9  No MIDI Output device is open\n"
+           "   10  Could not connect to hardware\n"
+           "   11  Could not erase existing firmware\n"
+           "   12  Could not write new firmware\n"
+           "   13  Could not reset the device\n"
+           "   14  the controller did not come back in normal mode\n"
+           "  130  interrupted (Ctrl+C; during a flash it takes effect once the flash has ended)\n";
+}
+
+} // namespace zentor

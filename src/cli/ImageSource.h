@@ -1,0 +1,29 @@
+#pragma once
+
+#include "CliEnvironment.h"
+#include "Console.h"
+#include "ExitCodes.h"
+
+namespace zentor
+{
+
+/** Which image to flash: a local file, a catalogue version, or the catalogue's newest. */
+struct ImageRequest
+{
+    juce::File file;
+    juce::String version;
+    bool latest = false;
+};
+
+struct FirmwareImage
+{
+    juce::MemoryBlock bytes;
+    juce::String source;     // the file's path or the download's address
+    juce::String version;    // for a catalogue image
+};
+
+/** Reads and checks the image before anything is sent to a controller: a local file must pass
+    the size and the file-name rule, a downloaded one the size rule, as in the wizard. */
+Outcome loadImage (const ImageRequest& request, CliEnvironment& env, Console& console, FirmwareImage& image);
+
+} // namespace zentor

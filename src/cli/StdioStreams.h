@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+
+namespace zentor
+{
+
+/** A C stream (stdout, stderr) as a JUCE output stream. */
+class StdioOutputStream final : public juce::OutputStream
+{
+public:
+    explicit StdioOutputStream (std::FILE* fileToUse) : file (fileToUse) {}
+
+    void flush() override;
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return written; }
+    bool write (const void* data, size_t numBytes) override;
+
+private:
+    std::FILE* const file;
+    juce::int64 written = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StdioOutputStream)
+};
+
+/** Standard input as a JUCE input stream, read as it comes (for the confirmation's answer). */
+class StdinInputStream final : public juce::InputStream
+{
+public:
+    juce::int64 getTotalLength() override { return -1; }
+    bool isExhausted() override;
+    int read (void* destBuffer, int maxBytesToRead) override;
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64) override { return false; }
+
+private:
+    juce::int64 position = 0;
+};
+
+/** Whether the C stream is a terminal (not a file or a pipe). */
+bool isTerminal (std::FILE* file);
+
+} // namespace zentor

@@ -1,0 +1,359 @@
+#include "CliFixture.h"
+
+#include "cli/ExitCodes.h"
+#include "cli/SafetyWarning.h"
+#include "app/FirmwareUpgraderApp.h"
+
+#include <thread>
+
+using namespace zentor;
+using namespace zentor::testing;
+
+namespace
+{
+
+constexpr int kImageSize = 3000;   // six blocks, the last one partly filled
+
+struct Upgrade : public CliFixture
+{
+};
+
+/** The session's waits for replies that never come, shortened; the replies that do come still
+    have well over a second. */
+struct FailingUpgrade : public CliFixture
+{
+    FailingUpgrade()
+    {
+        ownClock = std::make_unique<ScaledClock> (4);
+        clock = ownClock.get();
+    }
+};
+
+} // namespace
+
+TEST_F (Upgrade, WholeUpgradeFlashesTheImageAndWaitsForTheControllerToComeBack)
+{
+    auto& unit = plugInUnit();
+    const auto image = writeImage (kImageSize);
+
+    ASSERT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 0) << errors();
+
+    const auto report = unit.getReport();
+    EXPECT_TRUE (flashHolds (report, image));
+    EXPECT_EQ (report.blocksWritten, (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+    EXPECT_EQ (report.enterUpgradeMessages, 1);
+    EXPECT_EQ (report.resetFrames, 1);
+    EXPECT_TRUE (report.protocolErrors.isEmpty()) << report.protocolErrors.joinIntoString ("; ");
+    EXPECT_EQ (report.mode, sim::ControllerMode::normal) << "the command ends once the controller is back";
+
+    // Not a terminal: one plain line per stage, in order, after the warning.
+    const auto text = output();
+    EXPECT_TRUE (text.startsWith (safetyWarningText()));
+    juce::StringArray stages;
+
+    for (const auto& line : juce::StringArray::fromLines (text))
+        if (line.endsWith ("..."))
+            stages.add (line);
+
+    EXPECT_EQ (stages.joinIntoString ("|"), "Entering upgrade mode...|Waiting for the boot-loader...|Connecting...|Erasing...|"
+                                            "Installing...|Resetting...|Waiting for the controller to come back...");
+    EXPECT_TRUE (text.contains ("Your firmware has been upgraded!"));
+    EXPECT_FALSE (text.contains ("\r")) << "no bar redrawn in place when the output is not a terminal";
+    EXPECT_TRUE (errors().isEmpty()) << errors();
+}
+
+TEST_F (Upgrade, OnATerminalTheBarShowsStagePercentageAndSpeed)
+{
+    plugInUnit();
+    outputIsTerminal = true;
+    const auto image = writeImage (kImageSize);
+
+    ASSERT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 0) << errors();
+
+    const auto text = output();
+    EXPECT_TRUE (text.contains ("\r[")) << text;
+    EXPECT_TRUE (text.contains ("] 100%  Resetting...")) << text;
+    EXPECT_TRUE (text.contains ("Installing...")) << text;
+    EXPECT_TRUE (text.contains (" KiB/s")) << text;
+}
+
+TEST_F (Upgrade, JsonResultIsOneDocumentOnTheOutput)
+{
+    plugInUnit();
+    const auto image = writeImage (kImageSize);
+
+    ASSERT_EQ (run ({ "--json", "upgrade", image.getFullPathName(), "--yes" }), 0) << errors();
+
+    const auto document = json();
+    EXPECT_EQ (document["command"].toString(), "upgrade");
+    EXPECT_TRUE ((bool) document["ok"]);
+    EXPECT_EQ ((int) document["exitCode"], 0);
+    EXPECT_EQ (document["controller"].toString(), kUnitPort);
+    EXPECT_EQ (document["bootloaderPort"].toString(), kBootloaderPort);
+    EXPECT_EQ ((int) document["image"]["bytes"], kImageSize);
+    EXPECT_EQ (document["image"]["source"].toString(), image.getFullPathName());
+    ASSERT_TRUE (document["stages"].isArray());
+    EXPECT_TRUE (document["stages"].getArray()->contains ("Installing..."));
+    EXPECT_GT ((double) document["seconds"], 0.0);
+
+    // What a person reads goes to the error stream, so that the output parses.
+    EXPECT_TRUE (errors().contains ("IMPORTANT WARNING"));
+}
+
+TEST_F (Upgrade, WarningIsTheWindowsStartupWarning)
+{
+    EXPECT_EQ (safetyWarningText(), startupWarningMessage());
+}
+
+TEST_F (FailingUpgrade, EachSessionFailureShowsTheWizardsTextAndItsExitCode)
+{
+    struct Case
+    {
+        sim::FrameKind silentFrame;
+        const char* text;
+        int exitCode;
+    };
+
+    const Case cases[] {
+        { sim::FrameKind::connect, "Could not connect to hardware", 10 },
+        { sim::FrameKind::erase, "Could not erase existing firmware", 11 },
+        { sim::FrameKind::block, "Could not write new firmware", 12 },
+        { sim::FrameKind::reset, "Could not reset the device", 13 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        units.clear();
+        auto& unit = plugInUnit();
+        sim::FaultPlan plan;
+        plan.replyFaults.push_back (sim::FaultPlan::noReplyTo (c.silentFrame));
+        unit.setFaultPlan (plan);
+
+        EXPECT_EQ (run ({ "--json", "upgrade", writeImage (kImageSize).getFullPathName(), "--yes" }), c.exitCode);
+        EXPECT_TRUE (errors().contains (juce::String (c.text) + "\n")) << errors();
+        EXPECT_EQ (json()["message"].toString(), c.text);
+        EXPECT_EQ ((int) json()["exitCode"], c.exitCode);
+
+        // As when the window closes: the unit is not left waiting in its boot-loader.
+        EXPECT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+    }
+}
+
+namespace
+{
+
+/** A TarvexK7 whose boot-loader offers ports that cannot all be opened: on the enter-upgrade-mode
+    message it leaves and a boot-loader input and output appear as separate endpoints, one of them
+    refusing to open. */
+class HalfOpenBootloader final : public sim::VirtualDevice
+{
+public:
+    HalfOpenBootloader (sim::VirtualMidiPorts& portsToUse, bool refuseInput)
+        : ports (portsToUse), inputRefuses (refuseInput)
+    {
+    }
+
+    void handleMessageFromApp (sim::EndpointId endpoint, const juce::MidiMessage& message) override
+    {
+        if (! message.isSysEx() || std::exchange (restarted, true))
+            return;
+
+        ports.callAfter (0, [this, endpoint]
+        {
+            ports.unplug (endpoint);
+
+            sim::EndpointLayout input;
+            input.inputName = "Zentor firmware upgrade";
+            input.hasOutput = false;
+            input.refusesToOpen = inputRefuses;
+            ports.plugIn (input);
+
+            sim::EndpointLayout output;
+            output.outputName = "Zentor firmware upgrade";
+            output.hasInput = false;
+            output.refusesToOpen = ! inputRefuses;
+            ports.plugIn (output);
+        });
+    }
+
+private:
+    sim::VirtualMidiPorts& ports;
+    const bool inputRefuses;
+    bool restarted = false;
+};
+
+} // namespace
+
+TEST_F (Upgrade, BootloaderPortsThatCannotBeOpenedGiveTheSessionsTexts)
+{
+    struct Case
+    {
+        bool refuseInput;
+        const char* text;
+        int exitCode;
+    };
+
+    for (const auto& c : { Case { true, "No MIDI Input device is open", 8 }, Case { false, "No MIDI Output device is open", 9 } })
+    {
+        SCOPED_TRACE (c.text);
+        sim::VirtualMidiPorts ownPorts;
+        ownPorts.plugIn (sim::EndpointLayout::named (kUnitPort), std::make_shared<HalfOpenBootloader> (ownPorts, c.refuseInput));
+
+        out.reset();
+        err.reset();
+        juce::MemoryInputStream noInput (nullptr, 0, false);
+        CliEnvironment env (ownPorts, systemClock(), serverBaseUrl, out, err, noInput, interrupted);
+
+        EXPECT_EQ (runCommandLine ({ "upgrade", writeImage (kImageSize).getFullPathName(), "--yes" }, env), c.exitCode);
+        EXPECT_TRUE (errors().contains (c.text)) << errors();
+    }
+}
+
+TEST (ExitCodes, EverySessionFailureTextHasItsOwnCode)
+{
+    const std::pair<const char*, ExitCode> table[] {
+        { "No MIDI Input device is open", ExitCode::noMidiInput },
+        { "No MIDI Output device is open", ExitCode::noMidiOutput },
+        { "Wrong file size, or cannot find this file!", ExitCode::imageRefused },
+        { "Could not connect to hardware", ExitCode::connectFailed },
+        { "Could not erase existing firmware", ExitCode::eraseFailed },
+        { "Could not write new firmware", ExitCode::writeFailed },
+        { "Could not reset the device", ExitCode::resetFailed },
+        { "Could not connect to hardware.", ExitCode::failure },
+    };
+
+    for (const auto& [text, code] : table)
+        EXPECT_EQ (exitCodeForSessionFailure (text), code) << text;
+
+    // Each code is documented with its number.
+    for (const auto& [text, code] : table)
+        EXPECT_TRUE (commandLineHelp().contains (juce::String (toInt (code)).paddedLeft (' ', 5) + "  ")) << text;
+}
+
+TEST_F (Upgrade, BadImageIsRefusedBeforeAnythingIsSent)
+{
+    plugInUnit();
+
+    struct Case
+    {
+        juce::File file;
+        const char* text;
+    };
+
+    const Case cases[] {
+        { writeImage (511), "Wrong file size, or cannot find this file!" },
+        { writeImage (63488), "Wrong file size, or cannot find this file!" },
+        { writeImage (0), "Wrong file size, or cannot find this file!" },
+        { folder.getFile().getChildFile ("Tarvex_K7_KV_missing.bin"), "Wrong file size, or cannot find this file!" },
+        { writeImage (kImageSize, "Tarvex_Q9_Ostrel_V2.bin"), "Not the matching firmware !" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        ports.clearSentMessages();
+        EXPECT_EQ (run ({ "upgrade", c.file.getFullPathName(), "--yes" }), 5);
+        EXPECT_TRUE (errors().contains (c.text)) << errors();
+        EXPECT_EQ (ports.countSentMessages (kUnitPort), 0);
+        EXPECT_EQ (units[0]->getReport().enterUpgradeMessages, 0);
+    }
+}
+
+TEST_F (Upgrade, ControllerIsFoundOnlyWhenItIsUnambiguous)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void()> plugIn;
+        juce::StringArray extraArgs;
+        int exitCode;
+        juce::StringArray errorHas;
+    };
+
+    const auto image = writeImage (kImageSize).getFullPathName();
+    const auto two = [this]
+    {
+        plugInUnitNamed ("TARVEX K7 Kestrin Vale", "Zentor firmware upgrade");
+        plugInUnitNamed ("TARVEX K7 Kestrin Vale 2", "Zentor firmware upgrade 2");
+    };
+
+    const Case cases[] {
+        { "none", [this] { ports.addPort ("Other Synth"); }, {}, 4, { "No TarvexK7 found", "\"Other Synth\"" } },
+        { "two", two, {}, 4, { "choose one with --port", "\"TARVEX K7 Kestrin Vale\"", "\"TARVEX K7 Kestrin Vale 2\"" } },
+        { "two, one named", two, { "--port", "TARVEX K7 Kestrin Vale 2" }, 0, {} },
+        { "named, absent", [this] { plugInUnit(); }, { "--port", "TARVEX K7 Other" }, 4, { "No MIDI output is named", "\"TARVEX K7 Kestrin Vale\"" } },
+        { "named, not a TarvexK7", [this] { plugInUnit(); ports.addPort ("Other Synth"); }, { "--port=Other Synth" }, 4,
+          { "This device is not able to be upgraded by this software." } },
+        { "in its boot-loader", [this] { plugInUnitInBootloader(); }, {}, 4,
+          { "It looks like your device is already in firmware upgrade mode. \nPlease turn off and turn on the device and try again.",
+            "tarvexk7-upgrade reset" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        units.clear();
+        c.plugIn();
+
+        juce::StringArray args { "upgrade", image, "--yes" };
+        args.addArray (c.extraArgs);
+        EXPECT_EQ (run (args), c.exitCode) << errors();
+
+        for (const auto& expected : c.errorHas)
+            EXPECT_TRUE (errors().contains (expected)) << errors();
+
+        if (c.exitCode == 0)
+        {
+            EXPECT_EQ (units[0]->getReport().enterUpgradeMessages, 0) << "the other unit is left alone";
+            EXPECT_EQ (units[1]->getReport().blocksWritten.size(), 6u);
+        }
+        else
+        {
+            for (const auto& unit : units)
+                EXPECT_EQ (unit->getReport().enterUpgradeMessages, 0);
+        }
+
+        units.clear();
+        ports.clearSentMessages();
+    }
+}
+
+TEST_F (Upgrade, UnitThatNeverEntersItsBootloaderIsReported)
+{
+    ports.addPort (kUnitPort);   // takes the message and does nothing
+    deadlines.bootloaderMs = 300;
+
+    EXPECT_EQ (run ({ "upgrade", writeImage (kImageSize).getFullPathName(), "--yes" }), 7);
+    EXPECT_TRUE (errors().contains ("did not restart into its boot-loader")) << errors();
+    EXPECT_EQ (ports.countSentMessages (kUnitPort), 1) << "the enter-upgrade-mode message, once";
+}
+
+TEST_F (Upgrade, UnitThatNeverComesBackIsReported)
+{
+    // A TarvexK7 port that is swapped, once the enter-upgrade-mode message is in, for a unit in
+    // its boot-loader whose restart back to normal mode takes far longer than the command waits.
+    const auto normalPort = ports.addPort (kUnitPort);
+    const auto image = writeImage (kImageSize);
+    deadlines.returnMs = 500;
+
+    std::thread swap ([this, normalPort]
+    {
+        while (ports.countSentMessages (kUnitPort) == 0)
+            juce::Thread::sleep (1);
+
+        ports.unplug (normalPort);
+        sim::ControllerConfig config;
+        config.startMode = sim::ControllerMode::bootloader;
+        config.restartTimeMs = 60000;
+        plugInUnit (config);
+    });
+
+    const auto status = run ({ "upgrade", image.getFullPathName(), "--yes" });
+    swap.join();
+
+    EXPECT_EQ (status, 14);
+    EXPECT_TRUE (errors().contains ("did not come back")) << errors();
+    ASSERT_EQ (units.size(), 1u);
+    EXPECT_TRUE (flashHolds (units[0]->getReport(), image)) << "the flash was written all the same";
+}

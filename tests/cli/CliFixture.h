@@ -13,8 +13,11 @@ namespace zentor::testing
 {
 
 /** The command line in-process over virtual ports, with its streams in memory. */
-struct CliFixture : public ::testing::Test
+struct CliRunner
 {
+    CliRunner() = default;
+    ~CliRunner() { units.clear(); }
+
     static constexpr const char* kUnitPort = "TARVEX K7 Kestrin Vale";
     static constexpr const char* kBootloaderPort = "Zentor firmware upgrade";
 
@@ -84,8 +87,6 @@ struct CliFixture : public ::testing::Test
                            static_cast<const juce::uint8*> (bytes.getData()));
     }
 
-    void TearDown() override { units.clear(); }
-
     sim::VirtualMidiPorts ports;
     std::vector<std::unique_ptr<sim::SimulatedController>> units;
     std::unique_ptr<Clock> ownClock;
@@ -99,6 +100,14 @@ struct CliFixture : public ::testing::Test
     std::atomic<bool> interrupted { false };
     CliDeadlines deadlines;
     juce::TemporaryFile folder;
+
+    JUCE_DECLARE_NON_COPYABLE (CliRunner)
+};
+
+struct CliFixture : public ::testing::Test,
+                    public CliRunner
+{
+    void TearDown() override { units.clear(); }
 };
 
 } // namespace zentor::testing

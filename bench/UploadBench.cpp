@@ -3,6 +3,7 @@
 // the frames' own pauses and the time it takes to hand the messages over. Also measures the CPU the
 // upgrader uses while it waits out a reply that never comes.
 
+#include "cli/CommandLine.h"
 #include "device/UploadSession.h"
 #include "simulator/SimulatedController.h"
 
@@ -113,6 +114,45 @@ Run timeSession (int serviceMs, const juce::MemoryBlock& image)
     return { serviceMs, wall, limit, result.wasOk() };
 }
 
+/** The whole command-line upgrade, from start to exit: restart into the boot-loader, the session,
+    restart back to normal mode. Its limit is the two restarts plus the session's own limit. */
+Run timeCommandLine (int serviceMs, int restartMs, const juce::MemoryBlock& image)
+{
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto file = folder.getFile().getChildFile ("Tarvex_K7_KV_bench.bin");
+    file.replaceWithData (image.getData(), image.getSize());
+
+    sim::VirtualMidiPorts ports;
+    sim::ControllerConfig config;
+    config.restartTimeMs = restartMs;
+    auto unit = std::make_unique<sim::SimulatedController> (ports, config);
+
+    sim::FaultPlan plan;
+    plan.commandServiceMs = serviceMs;
+    plan.blockServiceMs = serviceMs;
+    unit->setFaultPlan (plan);
+
+    juce::MemoryOutputStream out, err;
+    juce::MemoryInputStream noInput (nullptr, 0, false);
+    std::atomic<bool> interrupted { false };
+    CliEnvironment env (ports, systemClock(), {}, out, err, noInput, interrupted);
+
+    Unobserved observer;
+    UploadSession forLimit (ports, systemClock(), kSupportedProductId, observer);
+    forLimit.setImage (image);
+    const auto pauses = (17 * kConnectPauseMs + 17 * kErasePauseMs + 17 * kResetPauseMs) / 1000.0;
+    const auto service = (kBlocks + kCommandFrames) * serviceMs / 1000.0;
+    const auto limit = 2 * restartMs / 1000.0 + service + pauses + sendingSeconds (forLimit);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto status = runCommandLine ({ "upgrade", file.getFullPathName(), "--yes" }, env);
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    unit.reset();
+    return { serviceMs, wall, limit, status == 0 };
+}
+
 double cpuWhileWaitingForNothing()
 {
     sim::VirtualMidiPorts ports;
@@ -152,6 +192,16 @@ int main()
         std::printf ("%7d ms %10.3f %12.3f %8.2f%s\n", run.serviceMs, run.wallSeconds, run.limitSeconds,
                      run.wallSeconds / run.limitSeconds, run.ok ? "" : "  (session failed)");
     }
+
+    constexpr int kRestartMs = 300;
+    std::printf ("\nwhole command-line upgrade (tarvexk7-upgrade upgrade FILE --yes), %d-byte image, restarts of %d ms\n",
+                 kImageSize, kRestartMs);
+    std::printf ("%10s %10s %12s %8s\n", "service", "wall (s)", "limit (s)", "ratio");
+
+    const auto cli = timeCommandLine (10, kRestartMs, image);
+    allOk &= cli.ok;
+    std::printf ("%7d ms %10.3f %12.3f %8.2f%s\n", cli.serviceMs, cli.wallSeconds, cli.limitSeconds,
+                 cli.wallSeconds / cli.limitSeconds, cli.ok ? "" : "  (upgrade failed)");
 
     cpuWhileWaitingForNothing();
     return allOk ? 0 : 1;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace zentor;
 using namespace zentor::testing;
 
@@ -13,8 +16,11 @@ using namespace zentor::testing;
 namespace
 {
 
-/** Waits, inside the alert's own modal loop, for the alert window titled `title` to be on screen
-    (found there by `titleRegex`); notes what it says and presses `key` on it. */
+/** Waits, inside the alert's own modal loop, for the alert window titled `title`; notes what it
+    says, and presses `key` on it from outside once it is on screen (found there by `titleRegex`).
+
+    The key is pressed from a thread of its own: the window manager hands the focus over through
+    the message thread, which must keep running while that happens. */
 class AlertReader final : private juce::Timer
 {
 public:
@@ -24,10 +30,17 @@ public:
         startTimer (50);
     }
 
-    ~AlertReader() override { stopTimer(); }
+    ~AlertReader() override
+    {
+        stopTimer();
 
-    bool seen = false;
-    juce::String shownTitle;
+        if (presser.joinable())
+            presser.join();
+    }
+
+    bool seen() const { return keyPressed; }
+
+    juce::String shownTitle;   // as the window manager has it; written before the key is pressed
     juce::String description;
 
 private:
@@ -35,24 +48,52 @@ private:
     {
         auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 
-        if (alert == nullptr || alert->getName() != title || ! alert->isShowing())
+        // Never wait for ever: a key that got lost must fail the test, not hang it.
+        if (juce::Time::getMillisecondCounter() - started > kDeadlineMs)
+        {
+            stopTimer();
+
+            if (alert != nullptr && ! keyPressed)
+                alert->exitModalState (0);
+
+            return;
+        }
+
+        if (presser.joinable() || alert == nullptr || alert->getName() != title || ! alert->isShowing())
             return;
 
-        const auto onScreen = xdisplay::findWindows (titleRegex);
-
-        if (onScreen.isEmpty())
-            return;
-
-        stopTimer();
-        seen = true;
-        shownTitle = xdisplay::windowTitle (onScreen[0]);
         description = alert->getDescription();
-        xdisplay::sendKeys (onScreen[0], key);
+        presser = std::thread ([this] { pressKeyOnceShown(); });
     }
 
+    void pressKeyOnceShown()
+    {
+        while (juce::Time::getMillisecondCounter() - started < kDeadlineMs)
+        {
+            const auto onScreen = xdisplay::findWindows (titleRegex);
+
+            if (! onScreen.isEmpty() && xdisplay::waitUntilStill (onScreen[0]))
+            {
+                shownTitle = xdisplay::windowTitle (onScreen[0]);
+
+                if (xdisplay::sendKeys (onScreen[0], key))
+                {
+                    keyPressed = true;
+                    return;
+                }
+            }
+
+            juce::Thread::sleep (50);
+        }
+    }
+
+    static constexpr juce::uint32 kDeadlineMs = 60000;
+    const juce::uint32 started = juce::Time::getMillisecondCounter();
     const juce::String title;
     const juce::String titleRegex;
     const juce::String key;
+    std::thread presser;
+    std::atomic<bool> keyPressed { false };
 };
 
 } // namespace
@@ -67,7 +108,7 @@ TEST (Alerts, TheStartupWarningSaysWhatItMustAndReturnAcceptsIt)
     AlertReader reader (title, "About To Start$", "Return");
     const auto accepted = showStartupWarning (systemPrompts());
 
-    ASSERT_TRUE (reader.seen);
+    ASSERT_TRUE (reader.seen());
     EXPECT_TRUE (accepted);
     EXPECT_EQ (reader.shownTitle, title);
 
@@ -97,7 +138,7 @@ TEST (Alerts, TheAboutBoxNamesTheProgramItsVersionAndTheMaker)
     AlertReader reader (title, "Upgrader.*V1\\.11  Build 38$", "Return");
     EXPECT_TRUE (window.keyPressed (juce::KeyPress (juce::KeyPress::F1Key)));
 
-    ASSERT_TRUE (reader.seen);
+    ASSERT_TRUE (reader.seen());
     EXPECT_EQ (reader.shownTitle, title);
     EXPECT_EQ (reader.description, title + ". " + "\n\n \n(c) 2019-2026 Zentor Instruments");
 }

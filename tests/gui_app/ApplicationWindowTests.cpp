@@ -134,14 +134,21 @@ TEST_F (ApplicationWindow, TheTKeyTogglesDebugModeWhateverItsCase)
     const auto window = startAndAccept (app);
     ASSERT_TRUE (window.isNotEmpty());
 
+    // The wizard hears keys while one of its buttons has the focus: a click on Connect gives it.
+    xdisplay::click (window, 60, 102);
+    ASSERT_TRUE (xdisplay::waitForWindow ("^Choose Your Zentor Device$"));
+    xdisplay::sendKeys (onlyWindow ("^Choose Your Zentor Device$"), "Escape");
+    ASSERT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade$"));
+    const auto wizardWindow = onlyWindow ("^Firmware Upgrade$");
+
     // Real key events as X delivers them: a plain t, then a shifted one.
-    xdisplay::sendKeys (window, "t");
-    EXPECT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade\\.$", 5000)) << "a plain t switches debug mode on";
+    xdisplay::sendKeys (wizardWindow, "t");
+    EXPECT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade\\.$")) << "a plain t switches debug mode on";
 
-    xdisplay::sendKeys (window, "shift+t");
-    EXPECT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade$", 5000)) << "a shifted T switches it off again";
+    xdisplay::sendKeys (wizardWindow, "shift+t");
+    EXPECT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade$")) << "a shifted T switches it off again";
 
-    xdisplay::sendKeys (window, "Escape");
+    xdisplay::sendKeys (wizardWindow, "Escape");
     ASSERT_TRUE (app.waitForExit());
     EXPECT_EQ (app.exitCode(), 0u);
 }

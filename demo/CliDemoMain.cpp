@@ -8,6 +8,7 @@
 // went through (its flash, the frames and resets it received) as JSON when the command has ended.
 
 #include "cli/ConsoleProgram.h"
+#include "simulator/DemoController.h"
 #include "simulator/SimulatedController.h"
 
 namespace
@@ -65,21 +66,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (CatalogueServer)
 };
 
-zentor::sim::ControllerConfig demoController()
-{
-    zentor::sim::ControllerConfig config;
-    config.restartTimeMs = 600;   // a real unit takes a moment to come back
-    return config;
-}
-
-zentor::sim::FaultPlan demoTimings()
-{
-    zentor::sim::FaultPlan plan;
-    plan.commandServiceMs = 20;
-    plan.blockServiceMs = 10;     // about what writing 512 bytes of flash costs
-    return plan;
-}
-
 } // namespace
 
 int main (int argc, char* argv[])
@@ -99,8 +85,8 @@ int main (int argc, char* argv[])
     }
 
     zentor::sim::VirtualMidiPorts ports;
-    auto controller = std::make_unique<zentor::sim::SimulatedController> (ports, demoController());
-    controller->setFaultPlan (demoTimings());
+    auto controller = std::make_unique<zentor::sim::SimulatedController> (ports, zentor::sim::demoControllerConfig());
+    controller->setFaultPlan (zentor::sim::demoControllerTimings());
 
     const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), server);
 

@@ -8,6 +8,7 @@
 // received) as JSON when the program ends.
 
 #include "app/FirmwareUpgraderApp.h"
+#include "simulator/DemoController.h"
 #include "simulator/SimulatedController.h"
 
 namespace
@@ -22,21 +23,6 @@ juce::String optionValue (const juce::String& name)
     return {};
 }
 
-zentor::sim::ControllerConfig demoController()
-{
-    zentor::sim::ControllerConfig config;
-    config.restartTimeMs = 600;   // a real unit takes a moment to come back
-    return config;
-}
-
-zentor::sim::FaultPlan demoTimings()
-{
-    zentor::sim::FaultPlan plan;
-    plan.commandServiceMs = 20;
-    plan.blockServiceMs = 10;     // about what writing 512 bytes of flash costs
-    return plan;
-}
-
 } // namespace
 
 class DemoApplication final : public FirmwareUpgraderApp
@@ -45,7 +31,7 @@ public:
     DemoApplication()
         : FirmwareUpgraderApp (platform)
     {
-        controller->setFaultPlan (demoTimings());
+        controller->setFaultPlan (zentor::sim::demoControllerTimings());
     }
 
     void initialise (const juce::String& commandLine) override
@@ -72,7 +58,7 @@ public:
 
 private:
     zentor::sim::VirtualMidiPorts ports;
-    std::unique_ptr<zentor::sim::SimulatedController> controller { std::make_unique<zentor::sim::SimulatedController> (ports, demoController()) };
+    std::unique_ptr<zentor::sim::SimulatedController> controller { std::make_unique<zentor::sim::SimulatedController> (ports, zentor::sim::demoControllerConfig()) };
     zentor::Platform platform { ports, zentor::systemPrompts(), zentor::systemClock(), {} };
     juce::String reportFile;
 };

@@ -1,5 +1,6 @@
 #include "FirmwareUpgraderApp.h"
 
+#include "../device/SafetyWarning.h"
 #include "BuildSettings.h"
 
 namespace zentor
@@ -12,12 +13,7 @@ juce::String startupWarningTitle()
 
 juce::String startupWarningMessage()
 {
-    return "\n* IMPORTANT WARNING! *\n\n"
-           "FAILURE TO FOLLOW THESE INSTRUCTIONS COULD DAMAGE YOUR DEVICE!!\n\n"
-           "- Connect ONLY the device you want to update\n"
-           "- Make sure the power supply is connected (if any)\n"
-           "- Connect device directly to computer (no hub)\n"
-           "- Do not touch device during firmware update";
+    return safetyWarningText();
 }
 
 juce::String aboutBoxTitle()

@@ -2,10 +2,10 @@
 #include "ControllerSearch.h"
 #include "PortWait.h"
 #include "ProgressDisplay.h"
-#include "SafetyWarning.h"
 
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"
+#include "../device/SafetyWarning.h"
 #include "../device/ShutdownReset.h"
 #include "../device/UploadSession.h"
 #include "../device/WireProtocol.h"

@@ -15,7 +15,8 @@ namespace zentor
     internal subset. Whatever it cannot follow with certainty counts as too deep: an internal
     subset, any other "<!" markup, an entity reference other than the five predefined ones or a
     numeric character reference, a "<" inside a tag or an attribute value, an unquoted attribute,
-    an unterminated comment, section or instruction, or an end tag without a start tag. */
+    an unterminated comment, section or instruction, an end tag without a start tag, or text right
+    after a processing instruction inside an element (on which the parser never ends). */
 bool isNestingWithinLimit (const juce::String& xmlText, int maxDepth);
 
 } // namespace zentor

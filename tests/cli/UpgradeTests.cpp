@@ -1,7 +1,7 @@
 #include "CliFixture.h"
 
 #include "cli/ExitCodes.h"
-#include "cli/SafetyWarning.h"
+#include "device/SafetyWarning.h"
 #include "app/FirmwareUpgraderApp.h"
 
 #include <thread>

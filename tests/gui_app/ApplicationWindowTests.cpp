@@ -37,6 +37,19 @@ struct ApplicationWindow : public ::testing::Test
         EXPECT_TRUE (app.isRunning());
         return onlyWindow (kMainTitle);
     }
+
+    /** A click on Connect gives that button the keyboard focus. With no MIDI port on this machine,
+        the step counts its five attempts in the title and then opens the device dialog, which is
+        escaped. Returns the main window, now titled "Firmware Upgrade". */
+    juce::String focusConnect (const juce::String& window)
+    {
+        xdisplay::click (window, 60, 102);
+        EXPECT_TRUE (xdisplay::waitForWindow ("^Choose Your Zentor Device$"));
+        EXPECT_FALSE (xdisplay::findWindows ("^Firmware Upgrade: \\(5\\)$").isEmpty());
+        xdisplay::sendKeys (onlyWindow ("^Choose Your Zentor Device$"), "Escape");
+        EXPECT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade$"));
+        return onlyWindow ("^Firmware Upgrade$");
+    }
 };
 
 } // namespace
@@ -95,14 +108,8 @@ TEST_F (ApplicationWindow, F1AndEscapeWorkWhileAWizardButtonHasTheFocus)
     const auto window = startAndAccept (app);
     ASSERT_TRUE (window.isNotEmpty());
 
-    // A click on Connect gives that button the keyboard focus. With no MIDI port on this machine,
-    // the step counts its five attempts in the title and then opens the device dialog.
-    xdisplay::click (window, 60, 102);
-    ASSERT_TRUE (xdisplay::waitForWindow ("^Choose Your Zentor Device$"));
-    EXPECT_FALSE (xdisplay::findWindows ("^Firmware Upgrade: \\(5\\)$").isEmpty());
-    xdisplay::sendKeys (onlyWindow ("^Choose Your Zentor Device$"), "Escape");
-    ASSERT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade$"));
-    const auto wizardWindow = onlyWindow ("^Firmware Upgrade$");
+    const auto wizardWindow = focusConnect (window);
+    ASSERT_TRUE (wizardWindow.isNotEmpty());
 
     // The focused button passes F1 on: the about box.
     xdisplay::sendKeys (wizardWindow, "F1");
@@ -134,12 +141,9 @@ TEST_F (ApplicationWindow, TheTKeyTogglesDebugModeWhateverItsCase)
     const auto window = startAndAccept (app);
     ASSERT_TRUE (window.isNotEmpty());
 
-    // The wizard hears keys while one of its buttons has the focus: a click on Connect gives it.
-    xdisplay::click (window, 60, 102);
-    ASSERT_TRUE (xdisplay::waitForWindow ("^Choose Your Zentor Device$"));
-    xdisplay::sendKeys (onlyWindow ("^Choose Your Zentor Device$"), "Escape");
-    ASSERT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade$"));
-    const auto wizardWindow = onlyWindow ("^Firmware Upgrade$");
+    // The wizard hears keys while one of its buttons has the focus.
+    const auto wizardWindow = focusConnect (window);
+    ASSERT_TRUE (wizardWindow.isNotEmpty());
 
     // Real key events as X delivers them: a plain t, then a shifted one.
     xdisplay::sendKeys (wizardWindow, "t");

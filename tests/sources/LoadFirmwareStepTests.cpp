@@ -75,6 +75,17 @@ Prompts::VersionChoice cancelVersionDialog (juce::ValueTree&, const juce::String
 constexpr const char* kAtStart = "--++-";       // Activate and this step's button
 constexpr const char* kImageLoaded = "--+++";   // ... and Upgrade
 
+/** The Load File warning with `message` was the last thing shown, and the step stayed where it was. */
+void expectLoadRefused (const ScriptedPrompts& prompts, FirmwareUpgradeComponent& wizard, const juce::String& message)
+{
+    const auto* box = prompts.lastMessageBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->boxKind, MessageBoxKind::warning);
+    EXPECT_EQ (box->title, "Load File");
+    EXPECT_EQ (box->message, message);
+    EXPECT_EQ (wizard.getCurrentStep(), 2) << "Upgrade stays out of reach";
+}
+
 } // namespace
 
 class LoadFirmwareStep : public ServerFixture
@@ -401,13 +412,8 @@ TEST_F (LoadFirmwareStep, ALocalFileMustFitTheSessionsProduct)
         }
         else
         {
-            const auto* box = scene.prompts.lastMessageBox();
-            ASSERT_NE (box, nullptr);
-            EXPECT_EQ (box->boxKind, MessageBoxKind::warning);
-            EXPECT_EQ (box->title, "Load File");
-            EXPECT_EQ (box->message, "Not the matching firmware !");
+            expectLoadRefused (scene.prompts, wizard, "Not the matching firmware !");
             EXPECT_EQ (sessionImage (wizard).getSize(), 0u) << "nothing handed to the session";
-            EXPECT_EQ (wizard.getCurrentStep(), 2);
             EXPECT_EQ (buttonStates (wizard), kAtStart);
         }
     }
@@ -450,12 +456,7 @@ TEST_F (LoadFirmwareStep, AnImageThatCannotBeFlashedIsRefusedWhenLoaded)
         }
         else
         {
-            const auto* box = scene.prompts.lastMessageBox();
-            ASSERT_NE (box, nullptr);
-            EXPECT_EQ (box->boxKind, MessageBoxKind::warning);
-            EXPECT_EQ (box->title, "Load File");
-            EXPECT_EQ (box->message, "Wrong file size, or cannot find this file!");
-            EXPECT_EQ (wizard.getCurrentStep(), 2) << "Upgrade stays out of reach";
+            expectLoadRefused (scene.prompts, wizard, "Wrong file size, or cannot find this file!");
             EXPECT_EQ (buttonStates (wizard), kAtStart);
         }
     }
@@ -475,11 +476,7 @@ TEST_F (LoadFirmwareStep, ADownloadedImageTooSmallToFlashIsRefusedWhenLoaded)
 
     wizard.loadFirmwareClicked();
 
-    const auto* box = test.prompts.lastMessageBox();
-    ASSERT_NE (box, nullptr);
-    EXPECT_EQ (box->title, "Load File");
-    EXPECT_EQ (box->message, "Wrong file size, or cannot find this file!");
-    EXPECT_EQ (wizard.getCurrentStep(), 2);
+    expectLoadRefused (test.prompts, wizard, "Wrong file size, or cannot find this file!");
     EXPECT_EQ (buttonStates (wizard), kAtStart);
     EXPECT_FALSE (wizard.getFirmwareFile().exists()) << "the downloaded file is removed all the same";
 }

@@ -5,7 +5,8 @@
 namespace zentor
 {
 
-/** The warning the window shows at start-up, word for word, printed before an upgrade. */
+/** How to connect the device safely: the window shows it at start-up, the command line before an
+    upgrade. */
 juce::String safetyWarningText();
 
 } // namespace zentor

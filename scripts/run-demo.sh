@@ -3,7 +3,8 @@
 # versions of a sample image. The server stops when the upgrader quits.
 set -eu
 build=${1:-build}
-demo="$build/TarvexK7UpgraderDemo_artefacts/RelWithDebInfo/tarvexk7-upgrader-demo"
+config=${2:-${CONFIG:-RelWithDebInfo}}   # the build type the folder was configured with
+demo="$build/TarvexK7UpgraderDemo_artefacts/$config/tarvexk7-upgrader-demo"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: the demo is a desktop program and needs one."

@@ -4,11 +4,12 @@
 set -eu
 cd "$(dirname "$0")/.."
 LOCK="flock /tmp/tarvexk7-upgrader-build.lock"
+CONFIG=${CONFIG:-RelWithDebInfo}   # optimised, with debug info for readable reports
 
 build () # dir sanitizers targets...
 {
     dir=$1; sanitizers=$2; shift 2
-    $LOCK cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPGRADER_SANITIZE="$sanitizers" >/dev/null
+    $LOCK cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$CONFIG" -DUPGRADER_SANITIZE="$sanitizers" >/dev/null
     $LOCK cmake --build "$dir" -j2 --target "$@"
 }
 

@@ -3,7 +3,8 @@
 # warning and the main window into docs/. Run through `make screenshot`.
 set -eu
 build=${1:-build}
-app="$build/TarvexK7Upgrader_artefacts/RelWithDebInfo/tarvexk7-upgrader"
+config=${2:-${CONFIG:-RelWithDebInfo}}   # the build type the folder was configured with
+app="$build/TarvexK7Upgrader_artefacts/$config/tarvexk7-upgrader"
 out=docs
 
 wait_window () # title-regex

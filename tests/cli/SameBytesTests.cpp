@@ -43,8 +43,8 @@ TEST_F (BothFrontEnds, SendTheSameBytesForTheSameImage)
     ASSERT_EQ (wizard->getCurrentStep(), 2);
     loadImageFile (*wizard->getMidiInputHandler(), imageFile);
     wizard->upgradeClicked();
-    ASSERT_NE (prompts.script.lastMessageBox(), nullptr);
-    ASSERT_EQ (prompts.script.lastMessageBox()->title, "Firmware Upgrade Success");
+    ASSERT_NE (prompts.lastMessageBox(), nullptr);
+    ASSERT_EQ (prompts.lastMessageBox()->title, "Firmware Upgrade Success");
     ASSERT_TRUE (wizardUnit.waitForMode (sim::ControllerMode::normal));
     closeWizard();
 

@@ -121,7 +121,7 @@ TEST_P (ActivateOutcome, LeavesTheWizardAsTheUserExpects)
     EXPECT_EQ (handler->arePortsOpen(), row.step == 2);
     EXPECT_EQ (handler->getProductId().id(), kSupportedProductId);
 
-    const auto boxes = prompts.script.messageBoxes();
+    const auto boxes = prompts.messageBoxes();
 
     if (row.boxKind == MessageBoxKind::none)
     {

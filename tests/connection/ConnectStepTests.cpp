@@ -93,7 +93,7 @@ TEST_P (ConnectOutcome, LeavesTheWizardAsTheUserExpects)
     EXPECT_EQ (wizard->getMidiInputHandler(), nullptr) << "Connect opens nothing";
     EXPECT_TRUE (heldPorts().isEmpty()) << heldPorts().joinIntoString (", ");
 
-    const auto boxes = prompts.script.messageBoxes();
+    const auto boxes = prompts.messageBoxes();
 
     if (row.message == nullptr)
     {
@@ -128,7 +128,7 @@ TEST_F (ConnectStep, AlreadyInUpgradeModeMessageKeepsItsBlankBeforeTheLineBreak)
 
     connect (kBootloaderPort);
 
-    const auto* box = prompts.script.lastMessageBox();
+    const auto* box = prompts.lastMessageBox();
     ASSERT_NE (box, nullptr);
     const auto lines = juce::StringArray::fromLines (box->message);
     ASSERT_EQ (lines.size(), 2);
@@ -177,9 +177,9 @@ TEST_F (ConnectStep, PortsThatShowUpAfterThreeSecondsAreCountedInTheTitle)
     connect (kUnitPort);
 
     ASSERT_EQ (clock.lengths(), (std::vector<int> { 1000, 1000, 1000 }));
-    EXPECT_EQ (clock.pauses[0].title, "TarvexK7 (Kestrin Vale) Upgrader V1.11");
-    EXPECT_EQ (clock.pauses[1].title, "Firmware Upgrade: (1)");
-    EXPECT_EQ (clock.pauses[2].title, "Firmware Upgrade: (2)");
+    EXPECT_EQ (clock.pauses[0].note, "TarvexK7 (Kestrin Vale) Upgrader V1.11");
+    EXPECT_EQ (clock.pauses[1].note, "Firmware Upgrade: (1)");
+    EXPECT_EQ (clock.pauses[2].note, "Firmware Upgrade: (2)");
     EXPECT_EQ (titleAtDialog, "Firmware Upgrade: (3)");
 
     const auto offered = prompts.offeredLists();
@@ -217,7 +217,7 @@ TEST_F (ConnectStep, WithoutAnyPortFiveAttemptsThenTheEmptyDialog)
         SCOPED_TRACE (c.what);
         makeWizard();
         clock.pauses.clear();
-        prompts.script.shown.clear();
+        prompts.shown.clear();
 
         if (c.debug)
             wizard->keyPressed (juce::KeyPress ('T'));
@@ -231,7 +231,7 @@ TEST_F (ConnectStep, WithoutAnyPortFiveAttemptsThenTheEmptyDialog)
         ASSERT_EQ (clock.lengths(), (std::vector<int> (5, 1000)));
 
         for (int i = 1; i < 5; ++i)
-            EXPECT_EQ (clock.pauses[(size_t) i].title, "Firmware Upgrade: (" + juce::String (i) + ")");
+            EXPECT_EQ (clock.pauses[(size_t) i].note, "Firmware Upgrade: (" + juce::String (i) + ")");
 
         EXPECT_EQ (titleAtDialog, "Firmware Upgrade: (5)");
         ASSERT_EQ (prompts.offeredLists().size(), 1u);
@@ -241,11 +241,11 @@ TEST_F (ConnectStep, WithoutAnyPortFiveAttemptsThenTheEmptyDialog)
         EXPECT_EQ (wizard->getProductId().id(), c.productId);
         EXPECT_EQ (wizard->getControllerDeviceName(), "");
         EXPECT_EQ (title(), c.title);
-        ASSERT_EQ ((int) prompts.script.messageBoxes().size(), c.boxes);
+        ASSERT_EQ ((int) prompts.messageBoxes().size(), c.boxes);
 
         if (c.boxes > 0)
         {
-            EXPECT_EQ (prompts.script.lastMessageBox()->message, juce::String (kNotUpgradableText));
+            EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (kNotUpgradableText));
         }
 
         closeWizard();

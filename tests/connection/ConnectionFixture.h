@@ -3,6 +3,7 @@
 #include "simulator/ControllerMessages.h"
 #include "simulator/SimulatedController.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestClock.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
@@ -95,104 +96,6 @@ private:
     int messages = 0;
 };
 
-/** Scaled time that notes every pause the steps take with the window title at that moment, may
-    log it into an EventLog, and runs a hook after it (to change the world between two pauses). */
-class PauseRecordingClock final : public Clock
-{
-public:
-    explicit PauseRecordingClock (int divisor) : inner (divisor) {}
-
-    struct Pause
-    {
-        int ms;
-        juce::String title;
-    };
-
-    void sleep (int milliseconds) override
-    {
-        pauses.push_back ({ milliseconds, window != nullptr ? window->getName() : juce::String() });
-
-        if (log != nullptr)
-            log->add ("pause " + juce::String (milliseconds));
-
-        inner.sleep (milliseconds);
-
-        if (afterPause != nullptr)
-            afterPause (static_cast<int> (pauses.size()));
-    }
-
-    bool runMessageLoop (int milliseconds, const std::function<bool()>& done) override
-    {
-        return inner.runMessageLoop (milliseconds, done);
-    }
-
-    std::vector<int> lengths() const
-    {
-        std::vector<int> result;
-
-        for (const auto& p : pauses)
-            result.push_back (p.ms);
-
-        return result;
-    }
-
-    juce::Component* window = nullptr;
-    EventLog* log = nullptr;
-    std::function<void (int pauseNumber)> afterPause;
-    std::vector<Pause> pauses;
-
-private:
-    ScaledClock inner;
-};
-
-/** The scripted prompts, with a look at the wizard at the moment its device dialog opens. */
-class ObservedPrompts final : public Prompts
-{
-public:
-    bool showStartupWarning (const juce::String& title, const juce::String& message) override
-    {
-        return script.showStartupWarning (title, message);
-    }
-
-    void showMessageBox (MessageBoxKind kind, const juce::String& title, const juce::String& message) override
-    {
-        script.showMessageBox (kind, title, message);
-    }
-
-    DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports) override
-    {
-        if (onDeviceDialog != nullptr)
-            onDeviceDialog();
-
-        return script.chooseDevice (centreAround, ports);
-    }
-
-    VersionChoice chooseFirmwareVersion (juce::ValueTree& list, const juce::String& url, juce::Component& centreAround) override
-    {
-        return script.chooseFirmwareVersion (list, url, centreAround);
-    }
-
-    std::optional<juce::File> chooseFirmwareFile (const juce::File& start) override
-    {
-        return script.chooseFirmwareFile (start);
-    }
-
-    /** The device names the dialogs offered, one list per showing. */
-    std::vector<juce::StringArray> offeredLists() const
-    {
-        std::vector<juce::StringArray> lists;
-
-        for (const auto& s : script.shown)
-            if (s.kind == "device")
-                lists.push_back (s.choices);
-
-        return lists;
-    }
-
-    ScriptedPrompts script;
-    std::function<void()> onDeviceDialog;
-};
-
 /** Virtual MIDI ports, simulated units on them, and the wizard as the content of a document window
     (never put on the screen), so that the window title can be read as the user would see it. */
 struct ConnectionFixture : public ::testing::Test
@@ -205,6 +108,17 @@ struct ConnectionFixture : public ::testing::Test
         : clock (clockDivisor),
           platform { ports, prompts, clock, "https://127.0.0.1:1/" }
     {
+        // Each pause is noted with the window's title at that moment, as the user would see it.
+        clock.noteAtPause = [this] { return window != nullptr ? window->getName() : juce::String(); };
+    }
+
+    /** From now on every pause goes into the event log too, as "pause <ms>". */
+    void logPauses (bool shouldLog = true)
+    {
+        if (shouldLog)
+            clock.onPause = [this] (int ms) { log.add ("pause " + juce::String (ms)); };
+        else
+            clock.onPause = nullptr;
     }
 
     sim::SimulatedController& plugInUnit (sim::ControllerConfig config = {})
@@ -236,7 +150,6 @@ struct ConnectionFixture : public ::testing::Test
                                                          juce::DocumentWindow::closeButton, false);
         wizard = new FirmwareUpgradeComponent (initial, true, platform);
         window->setContentOwned (wizard, true);
-        clock.window = window.get();
         return *wizard;
     }
 
@@ -244,7 +157,6 @@ struct ConnectionFixture : public ::testing::Test
     void closeWizard()
     {
         wizard = nullptr;
-        clock.window = nullptr;
         window.reset();
     }
 
@@ -287,9 +199,9 @@ struct ConnectionFixture : public ::testing::Test
     void connect (const char* name)
     {
         if (name == nullptr)
-            prompts.script.dismissDeviceDialog();
+            prompts.dismissDeviceDialog();
         else
-            prompts.script.chooseDeviceNamed (name);
+            prompts.chooseDeviceNamed (name);
 
         wizard->connectClicked();
     }
@@ -297,9 +209,9 @@ struct ConnectionFixture : public ::testing::Test
     void activate (const char* name)
     {
         if (name == nullptr)
-            prompts.script.dismissDeviceDialog();
+            prompts.dismissDeviceDialog();
         else
-            prompts.script.chooseDeviceNamed (name);
+            prompts.chooseDeviceNamed (name);
 
         wizard->activateClicked();
     }
@@ -318,7 +230,7 @@ struct ConnectionFixture : public ::testing::Test
     {
         // The test's hooks may look at the wizard; the shutdown below must not run them.
         clock.afterPause = nullptr;
-        clock.log = nullptr;
+        clock.onPause = nullptr;
         prompts.onDeviceDialog = nullptr;
         closeWizard();
         units.clear();
@@ -326,8 +238,8 @@ struct ConnectionFixture : public ::testing::Test
 
     sim::VirtualMidiPorts ports;
     EventLog log;
-    ObservedPrompts prompts;
-    PauseRecordingClock clock;
+    ScriptedPrompts prompts;
+    TestClock clock;
     Platform platform;
     std::vector<std::unique_ptr<sim::SimulatedController>> units;
     std::unique_ptr<juce::DocumentWindow> window;

@@ -46,7 +46,7 @@ TEST_F (EraseStep, SendsTheEnterUpgradeModeMessageAndTheUnitRestartsIntoItsBootl
     EXPECT_EQ (wizard->getCurrentStep(), 1);
     EXPECT_DOUBLE_EQ (wizard->getProgress(), 0.4);
     EXPECT_EQ (enabledSteps(), "Connect, Erase, Activate");
-    EXPECT_EQ (prompts.script.shown.size(), 1u) << "only the Connect dialog was ever shown";
+    EXPECT_EQ (prompts.shown.size(), 1u) << "only the Connect dialog was ever shown";
     EXPECT_TRUE (heldPorts().isEmpty()) << heldPorts().joinIntoString (", ");
 
     ASSERT_TRUE (unit.waitForMode (sim::ControllerMode::bootloader));
@@ -71,7 +71,7 @@ TEST_F (EraseStep, UnitUnpluggedAfterConnectGetsNothingAndActivateStaysLocked)
     EXPECT_DOUBLE_EQ (wizard->getProgress(), 0.2);
     EXPECT_EQ (enabledSteps(), "Connect, Erase");
     EXPECT_TRUE (clock.pauses.empty()) << "no pause without a message";
-    EXPECT_TRUE (prompts.script.messageBoxes().empty());
+    EXPECT_TRUE (prompts.messageBoxes().empty());
     EXPECT_EQ (unit.getReport().enterUpgradeMessages, 0);
     EXPECT_EQ (unit.getMode(), sim::ControllerMode::unplugged);
 }
@@ -134,7 +134,7 @@ TEST_F (EraseStep, TheOutputIsFoundByItsExactNameOnly)
         EXPECT_EQ (log.entries(), row.expected);
         EXPECT_EQ (wizard->getCurrentStep(), row.step);
         EXPECT_EQ (clock.lengths(), row.step == 1 ? std::vector<int> { 1200 } : std::vector<int> {});
-        EXPECT_TRUE (prompts.script.messageBoxes().empty()) << "a missing or busy output is not reported";
+        EXPECT_TRUE (prompts.messageBoxes().empty()) << "a missing or busy output is not reported";
         EXPECT_TRUE (heldPorts().isEmpty()) << heldPorts().joinIntoString (", ");
 
         closeWizard();
@@ -183,5 +183,5 @@ TEST_F (EraseStep, PressedAgainOnceTheUnitHasRestartedFindsNothingToSendTo)
     EXPECT_EQ (unit.getReport().bytesReceived, 0) << "the boot-loader was sent nothing";
     EXPECT_EQ (wizard->getCurrentStep(), 0);
     EXPECT_EQ (enabledSteps(), "Connect, Erase");
-    EXPECT_TRUE (prompts.script.messageBoxes().empty());
+    EXPECT_TRUE (prompts.messageBoxes().empty());
 }

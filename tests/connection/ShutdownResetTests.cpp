@@ -68,7 +68,7 @@ TEST_F (ShutdownReset, ClosingTheWizardSendsTheResetFrameWithItsPauses)
 {
     addLoggedPort (kBootloaderPort, "boot-loader");
     makeWizard();
-    clock.log = &log;
+    logPauses();
 
     closeWizard();
 
@@ -86,7 +86,7 @@ TEST_F (ShutdownReset, ClosingTheWizardSendsTheResetFrameWithItsPauses)
     EXPECT_EQ (log.entries(), expected);
     EXPECT_EQ (ports.countOpenOutputs (kBootloaderPort), 0) << "the output is closed again";
     EXPECT_EQ (ports.countOpenInputs (kBootloaderPort), 0);
-    EXPECT_TRUE (prompts.script.shown.empty()) << "nothing is shown at shutdown";
+    EXPECT_TRUE (prompts.shown.empty()) << "nothing is shown at shutdown";
 }
 
 TEST_F (ShutdownReset, EveryOutputCarryingTheUpgradePortNameIsResetInListOrder)
@@ -153,7 +153,7 @@ TEST_F (ShutdownReset, EveryOutputCarryingTheUpgradePortNameIsResetInListOrder)
         }
 
         makeWizard();
-        clock.log = &log;
+        logPauses();
         closeWizard();
 
         const auto events = log.entries();
@@ -164,7 +164,7 @@ TEST_F (ShutdownReset, EveryOutputCarryingTheUpgradePortNameIsResetInListOrder)
             EXPECT_EQ (ports.countOpenOutputs (output.name), 0) << output.name;
 
         log.clear();
-        clock.log = nullptr;
+        logPauses (false);
 
         for (auto id : endpoints)
             ports.unplug (id);
@@ -184,7 +184,7 @@ TEST_F (ShutdownReset, UnitsInTheirBootloaderAnswerByRestarting)
 
     makeWizard (kSupportedProductId);
     activate ("Zentor firmware upgrade2");
-    ASSERT_EQ (prompts.script.lastMessageBox()->title, "Step 3") << "Activate refuses the glued name";
+    ASSERT_EQ (prompts.lastMessageBox()->title, "Step 3") << "Activate refuses the glued name";
 
     closeWizard();
 
@@ -259,8 +259,8 @@ TEST_F (ShutdownReset, ClosingAfterAnInterruptedUpgradeResetsTheUnitLeftInItsBoo
 
     wizard->upgradeClicked();
 
-    ASSERT_NE (prompts.script.lastMessageBox(), nullptr);
-    ASSERT_EQ (prompts.script.lastMessageBox()->message, "Could not write new firmware");
+    ASSERT_NE (prompts.lastMessageBox(), nullptr);
+    ASSERT_EQ (prompts.lastMessageBox()->message, "Could not write new firmware");
     ASSERT_EQ (unit.getMode(), sim::ControllerMode::bootloader) << "the unit is stuck in its boot-loader";
     ASSERT_EQ (unit.getReport().resetFrames, 0);
 

@@ -55,8 +55,8 @@ TEST_F (WholeRun, ConnectEraseActivateUpgradeThenClose)
 
     wizard->upgradeClicked();
 
-    ASSERT_NE (prompts.script.lastMessageBox(), nullptr);
-    EXPECT_EQ (prompts.script.lastMessageBox()->title, "Firmware Upgrade Success");
+    ASSERT_NE (prompts.lastMessageBox(), nullptr);
+    EXPECT_EQ (prompts.lastMessageBox()->title, "Firmware Upgrade Success");
     EXPECT_EQ (wizard->getCurrentStep(), -1);
 
     const auto report = unit.getReport();

@@ -1,4 +1,5 @@
 #include "device/WireProtocol.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,6 @@ class RecordingOutput final : public MidiOutputPort
 public:
     void sendMessageNow (const juce::MidiMessage& message) override { sent.push_back (bytesOf (message)); }
     std::vector<std::vector<int>> sent;
-};
-
-class CountingClock final : public Clock
-{
-public:
-    void sleep (int ms) override { sleeps.push_back (ms); }
-    bool runMessageLoop (int, const std::function<bool()>&) override { return false; }
-    std::vector<int> sleeps;
 };
 
 } // namespace
@@ -184,22 +177,22 @@ TEST (WireProtocol, NibbleMessagesAndReplyCodes)
 TEST (WireProtocol, SendFramePausesBeforeEveryMessage)
 {
     RecordingOutput output;
-    CountingClock clock;
+    zentor::testing::TestClock clock (0);   // pauses noted, not waited
     const auto frame = makeCommandFrame (kResetFrame, 0x00);
 
     sendFrame (output, frame.data(), frame.size(), kResetPauseMs, clock);
 
     ASSERT_EQ (output.sent.size(), 17u);
-    EXPECT_EQ (clock.sleeps, std::vector<int> (17, 2));
+    EXPECT_EQ (clock.lengths(), std::vector<int> (17, 2));
     EXPECT_EQ (output.sent.front(), (std::vector<int> { 0x9F, 0x05, 0x05 }));
     EXPECT_EQ (output.sent.back(), (std::vector<int> { 0x9F, 0x0B, 0x0D }));
 
     RecordingOutput blockOutput;
-    CountingClock blockClock;
+    zentor::testing::TestClock blockClock (0);
     std::vector<juce::uint8> image (512, 0x42);
     const auto block = makeBlockFrame (0, image.data(), 512);
     sendFrame (blockOutput, block.data(), block.size(), kBlockPauseMs, blockClock);
 
     EXPECT_EQ (blockOutput.sent.size(), 530u);
-    EXPECT_TRUE (blockClock.sleeps.empty()) << "block frames go out back to back";
+    EXPECT_TRUE (blockClock.lengths().empty()) << "block frames go out back to back";
 }

@@ -36,7 +36,7 @@ TEST_F (QuitDuringUpload, EscapeInTheMainWindowLetsTheFlashFinishThenQuits)
     loadInto (wizardInWindow, image);
 
     bool escapePressed = false;
-    clock.onPoll = [&]
+    onPoll = [&]
     {
         if (! escapePressed && wizardInWindow.getStatusText() == "Installing...")
             escapePressed = window.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));

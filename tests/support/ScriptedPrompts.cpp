@@ -50,8 +50,22 @@ void ScriptedPrompts::showMessageBox (MessageBoxKind kind, const juce::String& t
         onMessageBox (shown.back());
 }
 
+std::vector<juce::StringArray> ScriptedPrompts::offeredLists() const
+{
+    std::vector<juce::StringArray> lists;
+
+    for (const auto& s : shown)
+        if (s.kind == "device")
+            lists.push_back (s.choices);
+
+    return lists;
+}
+
 Prompts::DeviceChoice ScriptedPrompts::chooseDevice (juce::Component&, MidiPorts& ports)
 {
+    if (onDeviceDialog != nullptr)
+        onDeviceDialog();
+
     shown.push_back ({ "device", MessageBoxKind::none, "Choose Your Zentor Device", {}, listMidiPortNames (ports, false) });
 
     if (deviceChoices.empty())

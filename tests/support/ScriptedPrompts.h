@@ -33,6 +33,10 @@ public:
     /** Called when a message box is shown (for example to act while it is "open"). */
     std::function<void (const Shown&)> onMessageBox;
 
+    /** Called when the device dialog is about to open, before it reads the ports (for example to
+        look at the wizard at that moment, or to change the ports). */
+    std::function<void()> onDeviceDialog;
+
     std::vector<Shown> shown;
 
     /** Choose the device of this name (confirmed), or dismiss the dialog. */
@@ -41,6 +45,9 @@ public:
 
     std::vector<Shown> messageBoxes() const;
     const Shown* lastMessageBox() const;
+
+    /** The device names the device dialogs offered, one list per showing. */
+    std::vector<juce::StringArray> offeredLists() const;
 
     bool showStartupWarning (const juce::String& title, const juce::String& message) override;
     void showMessageBox (MessageBoxKind kind, const juce::String& title, const juce::String& message) override;

@@ -1,5 +1,6 @@
 #include "device/UploadSession.h"
 #include "simulator/VirtualMidiPorts.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ namespace
 constexpr const char* kPortName = "Zentor firmware upgrade";
 
 /** Each poll of the message loop is one step of a script that decides when the boot-loader's
-    reply arrives: in which poll of which frame's wait. Nothing waits in real time. */
-class ScriptedReplyClock final : public Clock
+    reply arrives: in which poll of which frame's wait. It runs on a clock that never waits. */
+class ReplyScript
 {
 public:
     struct Frame
@@ -41,13 +42,15 @@ public:
         lastSent = -1;
     }
 
-    void sleep (int) override
+    /** A pause before one of a frame's messages. */
+    void paused()
     {
         if (eraseRepliedBeforeItsWait && sentCount() == 33)
             reply (0x00);
     }
 
-    bool runMessageLoop (int, const std::function<bool()>& done) override
+    /** A poll of the message loop. */
+    void polled()
     {
         const auto sent = sentCount();
 
@@ -62,8 +65,6 @@ public:
 
         if (repliesAt != nullptr && repliesAt (frame, ++pollInWait))
             reply (codeOf (frame));
-
-        return done();
     }
 
 private:
@@ -108,9 +109,11 @@ struct PollBudget : public ::testing::Test
     PollBudget()
     {
         ports.addPort (kPortName);   // a boot-loader port whose replies the script makes
-        clock.ports = &ports;
+        script.ports = &ports;
+        script.session = &session;
+        clock.onPause = [this] (int) { script.paused(); };
+        clock.onPoll = [this] { script.polled(); };
         session.openPorts (kPortName);
-        clock.session = &session;
         juce::MemoryBlock image (63487);
         image.fillWith (0x42);
         session.setImage (image);
@@ -119,7 +122,8 @@ struct PollBudget : public ::testing::Test
     juce::Result upload() { return session.uploadFirmware(); }
 
     sim::VirtualMidiPorts ports;
-    ScriptedReplyClock clock;
+    ReplyScript script;
+    zentor::testing::TestClock clock { 0 };
     Unobserved observer;
     UploadSession session { ports, clock, kSupportedProductId, observer };
 };
@@ -128,28 +132,28 @@ struct PollBudget : public ::testing::Test
 
 TEST_F (PollBudget, ABlockWithoutReplyGetsPhaseAThenThirtyMorePolls)
 {
-    clock.eraseRepliedBeforeItsWait = true;   // the erase wait leaves the count at 0
-    clock.repliesAt = [] (const auto& frame, int poll) { return frame.kind == "connect" && poll == 1; };
+    script.eraseRepliedBeforeItsWait = true;   // the erase wait leaves the count at 0
+    script.repliesAt = [] (const auto& frame, int poll) { return frame.kind == "connect" && poll == 1; };
 
     EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
-    EXPECT_EQ (clock.pollsPerFrame["erase"], 0);
-    EXPECT_EQ (clock.pollsPerFrame["block0"], 180 + 30);
+    EXPECT_EQ (script.pollsPerFrame["erase"], 0);
+    EXPECT_EQ (script.pollsPerFrame["block0"], 180 + 30);
 }
 
 TEST_F (PollBudget, PhaseAContinuesFromTheCountThePreviousWaitLeft)
 {
-    clock.repliesAt = [] (const auto& frame, int poll) { return (frame.kind == "connect" || frame.kind == "erase") && poll == 1; };
+    script.repliesAt = [] (const auto& frame, int poll) { return (frame.kind == "connect" || frame.kind == "erase") && poll == 1; };
 
     EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
-    EXPECT_EQ (clock.pollsPerFrame["erase"], 1);
-    EXPECT_EQ (clock.pollsPerFrame["block0"], 179 + 30);
+    EXPECT_EQ (script.pollsPerFrame["erase"], 1);
+    EXPECT_EQ (script.pollsPerFrame["block0"], 179 + 30);
 }
 
 TEST_F (PollBudget, AStrayReplyBeforeAFrameIsSentDoesNotAnswerIt)
 {
     // While the connect wait runs, a stray message with the erase reply's code comes in; the erase
     // frame itself is never answered. The erase must be waited for, not taken as done.
-    clock.repliesAt = [this] (const auto& frame, int poll)
+    script.repliesAt = [this] (const auto& frame, int poll)
     {
         if (frame.kind == "connect" && poll == 1)
             session.handleIncomingMidiMessage (nullptr, juce::MidiMessage (0x9F, 0x00, 0));
@@ -158,8 +162,8 @@ TEST_F (PollBudget, AStrayReplyBeforeAFrameIsSentDoesNotAnswerIt)
     };
 
     EXPECT_EQ (upload().getErrorMessage(), "Could not erase existing firmware");
-    EXPECT_EQ (clock.pollsPerFrame["erase"], 180);
-    EXPECT_EQ (clock.pollsPerFrame.count ("block0"), 0u) << "no block goes over flash that was not erased";
+    EXPECT_EQ (script.pollsPerFrame["erase"], 180);
+    EXPECT_EQ (script.pollsPerFrame.count ("block0"), 0u) << "no block goes over flash that was not erased";
 }
 
 TEST_F (PollBudget, CommandWaitsEachHave180Polls)
@@ -172,11 +176,11 @@ TEST_F (PollBudget, CommandWaitsEachHave180Polls)
 
     for (const auto& c : cases)
     {
-        clock.startOver();
-        clock.repliesAt = [&] (const auto& frame, int poll) { return frame.kind != c.silentFrame && poll == 1; };
+        script.startOver();
+        script.repliesAt = [&] (const auto& frame, int poll) { return frame.kind != c.silentFrame && poll == 1; };
 
         EXPECT_EQ (upload().getErrorMessage(), c.message);
-        EXPECT_EQ (clock.pollsPerFrame[c.silentFrame], 180) << c.silentFrame;
+        EXPECT_EQ (script.pollsPerFrame[c.silentFrame], 180) << c.silentFrame;
 
         // The failed session left the ports open; a second one starts from a clean count.
         ASSERT_TRUE (session.arePortsOpen());
@@ -199,8 +203,8 @@ TEST_F (PollBudget, ConsecutiveBlocksShareOneBudgetAndTheBlockThatExhaustsItGets
 
     for (const auto& c : cases)
     {
-        clock.startOver();
-        clock.repliesAt = [&c] (const auto& frame, int poll)
+        script.startOver();
+        script.repliesAt = [&c] (const auto& frame, int poll)
         {
             if (frame.kind != "block")
                 return poll == 1;
@@ -216,18 +220,18 @@ TEST_F (PollBudget, ConsecutiveBlocksShareOneBudgetAndTheBlockThatExhaustsItGets
 
         const auto result = upload();
         EXPECT_EQ (result.wasOk(), c.succeeds) << c.block72ReplyPoll << ": " << result.getErrorMessage();
-        EXPECT_EQ (clock.pollsPerFrame["block10"], 35);
-        EXPECT_EQ (clock.pollsPerFrame["block72"], c.block72Polls);
+        EXPECT_EQ (script.pollsPerFrame["block10"], 35);
+        EXPECT_EQ (script.pollsPerFrame["block72"], c.block72Polls);
 
         if (c.succeeds)
         {
-            EXPECT_EQ (clock.pollsPerFrame["block123"], 2);
-            EXPECT_EQ (clock.pollsPerFrame["reset"], 1);
+            EXPECT_EQ (script.pollsPerFrame["block123"], 2);
+            EXPECT_EQ (script.pollsPerFrame["reset"], 1);
         }
         else
         {
             EXPECT_EQ (result.getErrorMessage(), "Could not write new firmware");
-            EXPECT_EQ (clock.pollsPerFrame.count ("block73"), 0u);
+            EXPECT_EQ (script.pollsPerFrame.count ("block73"), 0u);
         }
     }
 }

@@ -49,7 +49,7 @@ TEST_F (UpgradeStep, SuccessIsAnInformationBoxAndTheWizardStartsOver)
     const auto image = makeImage (3000);
 
     bool buttonsLockedDuringUpload = true;
-    clock.onPoll = [&] { buttonsLockedDuringUpload &= enabledButtons (*wizard) == std::vector<bool> (5, false); };
+    onPoll = [&] { buttonsLockedDuringUpload &= enabledButtons (*wizard) == std::vector<bool> (5, false); };
 
     double progressWhenBoxShown = -1.0;
     prompts.onMessageBox = [&] (const auto&) { progressWhenBoxShown = wizard->getProgress(); };
@@ -65,7 +65,7 @@ TEST_F (UpgradeStep, SuccessIsAnInformationBoxAndTheWizardStartsOver)
     EXPECT_GT (progressWhenBoxShown, 0.99);
     EXPECT_LE (progressWhenBoxShown, 1.0) << "the bar shows a percentage, not an endless spin";
     EXPECT_TRUE (buttonsLockedDuringUpload);
-    EXPECT_FALSE (clock.polls.empty());
+    EXPECT_FALSE (polls.empty());
 
     expectFlashHolds (image);
     expectBackAtStart (*wizard);
@@ -121,7 +121,7 @@ TEST_F (UpgradeStep, TheBarNeverGoesBeyondFullForAnImageThatIsNotAWholeNumberOfB
 
     bool resettingSeen = false;
 
-    for (const auto& poll : clock.polls)
+    for (const auto& poll : polls)
     {
         EXPECT_LE (poll.progress, 1.0) << poll.status;
 
@@ -155,14 +155,14 @@ TEST_F (UpgradeStepRealTime, EachDeviceFailureIsShownAfterItsFullWait)
 
         // The wait for the silent frame begins when the frame's stage starts polling.
         juce::uint32 waitStarted = 0;
-        clock.onPoll = [&] { if (waitStarted == 0) waitStarted = juce::Time::getMillisecondCounter(); };
+        onPoll = [&] { if (waitStarted == 0) waitStarted = juce::Time::getMillisecondCounter(); };
         juce::uint32 failedAt = 0;
         prompts.onMessageBox = [&] (const auto&) { failedAt = juce::Time::getMillisecondCounter(); };
 
         if (c.silent != FrameKind::connect)
         {
             // Count from the silent frame's own wait: skip the polls of the frames before it.
-            clock.onPoll = [&, kind = c.silent]
+            onPoll = [&, kind = c.silent]
             {
                 const auto report = unit->getReport();
                 const auto reached = kind == FrameKind::erase ? report.eraseFrames > 0
@@ -186,7 +186,7 @@ TEST_F (UpgradeStepRealTime, EachDeviceFailureIsShownAfterItsFullWait)
 
         wizard.reset();
         unit.reset();
-        clock.onPoll = nullptr;
+        onPoll = nullptr;
         prompts.onMessageBox = nullptr;
     }
 }
@@ -202,7 +202,7 @@ TEST_F (UpgradeStep, AQuitDuringTheUploadWaitsForItToEnd)
     int quits = 0;
     bool deferred = false;
     juce::StringArray statusWhileHeld;
-    clock.onPoll = [&]
+    onPoll = [&]
     {
         if (deferred)
             statusWhileHeld.addIfNotAlreadyThere (wizard->getStatusText());

@@ -2,6 +2,7 @@
 
 #include "simulator/SimulatedController.h"
 #include "support/TestImages.h"
+#include "support/TestClock.h"
 #include "support/TestPlatform.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
@@ -9,40 +10,6 @@
 
 namespace zentor::testing
 {
-
-/** A clock that also notes, at every poll of the message loop, what is on show: the status and
-    the progress as `observe` reads them. */
-class RecordingClock final : public Clock
-{
-public:
-    explicit RecordingClock (int divisor) : inner (divisor) {}
-
-    struct Poll
-    {
-        juce::String status;
-        double progress;
-    };
-
-    void sleep (int ms) override { inner.sleep (ms); }
-
-    bool runMessageLoop (int ms, const std::function<bool()>& done) override
-    {
-        if (observe != nullptr)
-            polls.push_back (observe());
-
-        if (onPoll != nullptr)
-            onPoll();
-
-        return inner.runMessageLoop (ms, done);
-    }
-
-    std::function<Poll()> observe;
-    std::function<void()> onPoll;
-    std::vector<Poll> polls;
-
-private:
-    ScaledClock inner;
-};
 
 /** What a session reported, in order: "status <text>" and "progress <done>/<total>". */
 class SessionLog final : public UploadObserver
@@ -89,7 +56,23 @@ struct UploadFixture : public ::testing::Test
         : clock (clockDivisor),
           platform { ports, prompts, clock, "https://127.0.0.1:1/" }
     {
+        // At every poll of the message loop: what is on show, then the test's own hook.
+        clock.onPoll = [this]
+        {
+            if (observe != nullptr)
+                polls.push_back (observe());
+
+            if (onPoll != nullptr)
+                onPoll();
+        };
     }
+
+    /** What is on show at a poll: the status line and the bar. */
+    struct Poll
+    {
+        juce::String status;
+        double progress;
+    };
 
     void plugInBootloader (sim::FaultPlan plan = {})
     {
@@ -105,7 +88,7 @@ struct UploadFixture : public ::testing::Test
     {
         directSession = std::make_unique<UploadSession> (ports, clock, kSupportedProductId, log);
         directSession->openPorts (portName);
-        clock.observe = [this] { return RecordingClock::Poll { log.getLastStatus(), 0.0 }; };
+        observe = [this] { return Poll { log.getLastStatus(), 0.0 }; };
         return *directSession;
     }
 
@@ -119,7 +102,7 @@ struct UploadFixture : public ::testing::Test
     /** The clock notes what this wizard shows at every poll. */
     void watch (FirmwareUpgradeComponent& shown)
     {
-        clock.observe = [&shown] { return RecordingClock::Poll { shown.getStatusText(), shown.getProgress() }; };
+        observe = [&shown] { return Poll { shown.getStatusText(), shown.getProgress() }; };
     }
 
     /** Runs the wizard's Activate step, choosing the boot-loader's port; returns its session. */
@@ -159,8 +142,8 @@ struct UploadFixture : public ::testing::Test
 
     void TearDown() override
     {
-        clock.observe = nullptr;
-        clock.onPoll = nullptr;
+        observe = nullptr;
+        onPoll = nullptr;
         directSession.reset();
         wizard.reset();
         unit.reset();
@@ -169,7 +152,10 @@ struct UploadFixture : public ::testing::Test
     sim::VirtualMidiPorts ports;
     std::unique_ptr<sim::SimulatedController> unit;
     ScriptedPrompts prompts;
-    RecordingClock clock;
+    TestClock clock;
+    std::function<Poll()> observe;
+    std::function<void()> onPoll;
+    std::vector<Poll> polls;
     Platform platform;
     SessionLog log;
     std::unique_ptr<UploadSession> directSession;

@@ -18,7 +18,14 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/scripts/tsan.supp"
 
-asan_targets=$(ls -d tests/*/ | xargs -n1 basename | grep -v '^support$' | sed 's/$/_tests/')
+# One test executable per folder of C++ tests (tests/support is their library; folders of scripts
+# only have no executable).
+asan_targets=$(for dir in tests/*/; do
+    area=$(basename "$dir")
+    if [ "$area" != support ] && ls "$dir"*.cpp >/dev/null 2>&1; then
+        echo "${area}_tests"
+    fi
+done)
 build build-asan "address,undefined" $asan_targets
 (cd build-asan && ../scripts/with-display.sh ctest --output-on-failure)
 

@@ -55,9 +55,33 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) $(BUILD_WIN) build-asan build-tsan
 
 # Every GUI suite ten times in a row beside two CPU-bound processes: what a shared CI machine does to them.
 .PHONY: stress-gui
 stress-gui: build
 	@scripts/stress-gui.sh $(BUILD) 10
+
+# Windows x64, cross-compiled with MinGW-w64 into a build folder of its own, and tested under Wine;
+# `make package` adds the Debian package to the Windows installer (README, "Windows").
+BUILD_WIN ?= build-win
+.PHONY: windows-deps windows test-windows package
+
+windows-deps:
+	@scripts/install-windows-deps.sh
+
+$(BUILD_WIN)/CMakeCache.txt:
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DUPGRADER_LINUX_BUILD_DIR=$(CURDIR)/$(BUILD)
+
+windows: deps windows-deps $(BUILD_WIN)/CMakeCache.txt
+	@$(LOCK) cmake --build $(BUILD_WIN) -j$(JOBS)
+
+# The end-to-end run of the Windows demo is driven by the Linux build's end-to-end test.
+test-windows: windows build
+	@scripts/test-windows.sh $(BUILD_WIN)
+
+package: windows build
+	@$(LOCK) cmake --build $(BUILD) --target deb
+	@/usr/bin/python3 tests/package/check_deb.py $(BUILD)/tarvexk7-upgrader_*.deb
+	@ls -l $(BUILD_WIN)/TarvexK7-Upgrader-*-win64-setup.exe $(BUILD)/tarvexk7-upgrader_*.deb

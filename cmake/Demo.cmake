@@ -4,7 +4,9 @@ if (TARGET upgrader_simulator)
         PRODUCT_NAME "${UPGRADER_PRODUCT_NAME}"
         VERSION "${UPGRADER_VERSION_STRING}"
         COMPANY_NAME "${UPGRADER_COMPANY}"
-        BUNDLE_ID "com.zentor.tarvexk7upgrader.demo")
+        BUNDLE_ID "com.zentor.tarvexk7upgrader.demo"
+        ICON_BIG "${CMAKE_SOURCE_DIR}/resources/icon-256.png"
+        ICON_SMALL "${CMAKE_SOURCE_DIR}/resources/icon-32.png")
 
     target_sources (TarvexK7UpgraderDemo PRIVATE demo/DemoMain.cpp)
     target_link_libraries (TarvexK7UpgraderDemo PRIVATE upgrader_core upgrader_simulator)

@@ -13,9 +13,13 @@ target_link_libraries (juce_modules
         juce::juce_audio_basics
         juce::juce_audio_devices
     PUBLIC
-        juce::juce_recommended_config_flags
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        juce::juce_recommended_config_flags)
+
+# Debian's JUCE has its bundled zlib, libpng and libjpeg removed: it uses the system's. The Windows
+# build gets static MinGW builds of them from cmake/Windows.cmake.
+if (NOT WIN32)
+    target_link_libraries (juce_modules PUBLIC juce::pkgconfig_JUCE_CURL_LINUX_DEPS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 
 target_compile_definitions (juce_modules
     PUBLIC

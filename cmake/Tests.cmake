@@ -1,11 +1,21 @@
 # One GoogleTest executable per folder under tests/ (tests/<area>/*.cpp -> <area>_tests).
 # Folders whose name starts with "gui" need an X display: `make test` runs the suite under Xvfb
 # with a window manager.
+# The Windows build runs the suites that need no X display under Wine (cmake/Windows.cmake).
 enable_testing()
-find_package (GTest REQUIRED)
+if (CMAKE_CROSSCOMPILING)
+    # Debian's GoogleTest libraries are Linux ones; a cross build compiles its sources.
+    set (INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory (/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+else()
+    find_package (GTest REQUIRED)
+endif()
 include (GoogleTest)
 
 file (GLOB UPGRADER_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
+if (WIN32)
+    list (FILTER UPGRADER_TEST_SUPPORT EXCLUDE REGEX "/XDisplay\\.cpp$")
+endif()
 add_library (upgrader_test_support STATIC ${UPGRADER_TEST_SUPPORT})
 target_include_directories (upgrader_test_support PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries (upgrader_test_support PUBLIC upgrader_core GTest::gtest GTest::gmock)
@@ -26,7 +36,7 @@ file (GLOB UPGRADER_TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_
 foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
     get_filename_component (area "${area_dir}" NAME)
 
-    if (NOT IS_DIRECTORY "${area_dir}" OR area STREQUAL "support")
+    if (NOT IS_DIRECTORY "${area_dir}" OR area STREQUAL "support" OR (WIN32 AND area MATCHES "^gui"))
         continue()
     endif()
 
@@ -49,8 +59,12 @@ foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
     endif()
     target_compile_options (${area}_tests PRIVATE ${UPGRADER_WARNINGS} -Wno-conversion -Wno-sign-conversion)
 
-    # A test script next to the sources may wrap the run (for example to trust a test CA).
+    # A test script next to the sources may wrap the run (for example to trust a test CA);
+    # run-wine.sh wraps the Windows build's run under Wine.
     set (wrapper "${area_dir}/run-wrapped.sh")
+    if (WIN32)
+        set (wrapper "${area_dir}/run-wine.sh")
+    endif()
     if (EXISTS "${wrapper}")
         add_test (NAME ${area} COMMAND "${wrapper}" $<TARGET_FILE:${area}_tests>)
     else()

@@ -24,6 +24,11 @@ set (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # Every .exe needs only Windows' own DLLs.
 set (ZLIB_USE_STATIC_LIBS ON)
 set (CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Release programs are stripped: the symbols would double their size.
+set (CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # CTest runs the test executables under Wine.
 set (CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# Debian's JUCE, in the host's multiarch folder, which a cross build does not search by itself.
+set (JUCE_DIR "/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5" CACHE PATH "Debian's JUCE CMake package")

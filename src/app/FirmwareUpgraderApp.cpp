@@ -29,6 +29,10 @@ bool FirmwareUpgraderApp::moreThanOneInstanceAllowed()
 
 void FirmwareUpgraderApp::initialise (const juce::String&)
 {
+   #if JUCE_WINDOWS
+    // Before the first window: the start-up warning must repaint under Wine too.
+    wineRepaint = std::make_unique<zentor::WineRepaint>();
+   #endif
     mainWindow = std::make_unique<MainWindow> (platform);
 
     if (zentor::showStartupWarning (platform.prompts))
@@ -45,6 +49,9 @@ void FirmwareUpgraderApp::initialise (const juce::String&)
 void FirmwareUpgraderApp::shutdown()
 {
     mainWindow.reset();
+   #if JUCE_WINDOWS
+    wineRepaint.reset();
+   #endif
 }
 
 void FirmwareUpgraderApp::anotherInstanceStarted (const juce::String&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../wizard/FirmwareUpgradeComponent.h"
+#include "WineRepaint.h"
 
 namespace zentor
 {
@@ -44,6 +45,9 @@ public:
 
 private:
     zentor::Platform& platform;
+   #if JUCE_WINDOWS
+    std::unique_ptr<zentor::WineRepaint> wineRepaint;
+   #endif
     std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgraderApp)

@@ -83,9 +83,13 @@ struct DemoUpgrade : public ::testing::Test
         return socket.getBoundPort();   // closed again when the socket goes
     }
 
+    /** This build's demo, or another one through the launcher named by UPGRADER_DEMO_LAUNCHER
+        (the Windows build's demo under Wine: tests/windows/wine-demo.sh). */
     std::unique_ptr<RunningProgram> startDemo (int port)
     {
-        return std::make_unique<RunningProgram> (juce::StringArray { UPGRADER_DEMO_PATH, "--server=http://127.0.0.1:" + juce::String (port) + "/",
+        const auto launcher = juce::SystemStats::getEnvironmentVariable ("UPGRADER_DEMO_LAUNCHER", {});
+        return std::make_unique<RunningProgram> (juce::StringArray { launcher.isNotEmpty() ? launcher : juce::String (UPGRADER_DEMO_PATH),
+                                                                     "--server=http://127.0.0.1:" + juce::String (port) + "/",
                                                                      "--report=" + report.getFullPathName() });
     }
 

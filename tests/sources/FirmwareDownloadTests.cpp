@@ -3,7 +3,12 @@
 #include "firmware/FirmwareDownload.h"
 
 #include <functional>
-#include <unistd.h>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <unistd.h>
+#endif
 
 using namespace zentor;
 using namespace zentor::testing;
@@ -20,6 +25,15 @@ juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
         block[i] = static_cast<char> (random.nextInt (256));
 
     return block;
+}
+
+bool makeHardLink (const juce::File& existing, const juce::File& link)
+{
+   #if JUCE_WINDOWS
+    return CreateHardLinkW (link.getFullPathName().toWideCharPointer(), existing.getFullPathName().toWideCharPointer(), nullptr) != 0;
+   #else
+    return ::link (existing.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+   #endif
 }
 
 juce::MemoryBlock contentOf (const juce::File& file)
@@ -96,10 +110,7 @@ TEST_F (ImageDownload, WhatSitsAtTheTargetIsReplacedNeverWrittenThrough)
         { "an old file", [] (const juce::File& at, const juce::File&) { return at.replaceWithText ("old image"); }, true, true },
         { "a link to another file", [] (const juce::File& at, const juce::File& to) { return to.createSymbolicLink (at, false); }, true, true },
         { "a hard link to another file",
-          [] (const juce::File& at, const juce::File& to)
-          {
-              return ::link (to.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()) == 0;
-          },
+          [] (const juce::File& at, const juce::File& to) { return makeHardLink (to, at); },
           true, true },
         { "a link to nothing yet",
           [] (const juce::File& at, const juce::File& to)

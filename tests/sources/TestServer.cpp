@@ -2,15 +2,45 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 namespace zentor::testing
 {
 namespace
 {
 
+constexpr int kServerStartLimitMs = 20000;
+
 juce::String environmentValue (const char* name)
 {
     const auto* value = std::getenv (name);
     return value != nullptr ? juce::String (value) : juce::String();
+}
+
+/** The server is a Linux program, also for the Windows build's tests under Wine: it is given Unix
+    paths, which Wine's kernel32 tells. */
+juce::String serverPath (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    using UnixFileName = char* (__cdecl*) (const wchar_t*);
+
+    if (auto* kernel = GetModuleHandleW (L"kernel32.dll"))
+    {
+        if (auto unixFileName = reinterpret_cast<UnixFileName> (reinterpret_cast<void*> (GetProcAddress (kernel, "wine_get_unix_file_name"))))
+        {
+            if (auto* name = unixFileName (file.getFullPathName().toWideCharPointer()))
+            {
+                const juce::String path (name);
+                HeapFree (GetProcessHeap(), 0, name);
+                return path;
+            }
+        }
+    }
+   #endif
+
+    return file.getFullPathName();
 }
 
 juce::var routeToVar (const Route& route)
@@ -94,35 +124,32 @@ TestServer::TestServer (Certificate certificate)
     const auto name = certificate == Certificate::trusted ? juce::String ("server") : juce::String ("untrusted-server");
     const auto dir = juce::File (tlsDir);
 
-    if (! process.start (juce::StringArray { "python3", script, "--root", root.getFullPathName(),
-                                             "--cert", dir.getChildFile (name + ".crt").getFullPathName(),
-                                             "--key", dir.getChildFile (name + ".key").getFullPathName() },
-                         juce::ChildProcess::wantStdOut))
+    const auto python = environmentValue ("SOURCES_TEST_PYTHON");
+    const auto portFile = root.getChildFile ("ports");
+
+    if (! process.start (juce::StringArray { python.isNotEmpty() ? python : juce::String ("python3"), script,
+                                             "--root", serverPath (root),
+                                             "--cert", serverPath (dir.getChildFile (name + ".crt")),
+                                             "--key", serverPath (dir.getChildFile (name + ".key")),
+                                             "--port-file", serverPath (portFile) },
+                         0))
     {
         startError = "cannot start python3 " + script;
         return;
     }
 
-    // The server prints its two ports once it listens.
-    juce::String line;
+    // The server writes its two ports to the file once it listens. (A Windows test under Wine
+    // could not read a Linux child's output.)
+    for (int waited = 0; waited < kServerStartLimitMs && ! portFile.existsAsFile(); waited += 20)
+        juce::Thread::sleep (20);
 
-    for (char c = 0; c != '\n';)
-    {
-        if (process.readProcessOutput (&c, 1) != 1)
-        {
-            startError = "the test server stopped before listening: " + line;
-            return;
-        }
-
-        line += c;
-    }
-
+    const auto line = portFile.loadFileAsString();
     const auto ports = juce::StringArray::fromTokens (line.trim(), " ", {});
     httpsPort = ports[0].getIntValue();
     httpPort = ports[1].getIntValue();
 
     if (httpsPort <= 0 || httpPort <= 0)
-        startError = "the test server printed no ports: " + line;
+        startError = "the test server wrote no ports within " + juce::String (kServerStartLimitMs) + " ms: " + line;
 }
 
 TestServer::~TestServer()
@@ -138,7 +165,13 @@ TestServer::~TestServer()
 
 juce::String TestServer::httpsBase (const juce::String& folder) const
 {
-    return "https://127.0.0.1:" + juce::String (httpsPort) + "/" + folder + "/";
+    // WinINet checks the certificate against the host's name only, never against an address.
+   #if JUCE_WINDOWS
+    const juce::String host ("localhost");
+   #else
+    const juce::String host ("127.0.0.1");
+   #endif
+    return "https://" + host + ":" + juce::String (httpsPort) + "/" + folder + "/";
 }
 
 juce::String TestServer::httpBase (const juce::String& folder) const

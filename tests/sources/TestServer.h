@@ -46,7 +46,7 @@ public:
     /** Empty once the server is listening; else why it is not. */
     const juce::String& getStartError() const noexcept { return startError; }
 
-    /** "https://127.0.0.1:<port>/<folder>/" and the same over plain http. */
+    /** "https://127.0.0.1:<port>/<folder>/" (localhost on Windows) and the same over plain http. */
     juce::String httpsBase (const juce::String& folder) const;
     juce::String httpBase (const juce::String& folder) const;
 

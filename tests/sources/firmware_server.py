@@ -187,6 +187,7 @@ def main():
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--lifetime", type=float, default=900)
+    parser.add_argument("--port-file", help="where to write the two ports (else standard output)")
     args = parser.parse_args()
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -198,12 +199,22 @@ def main():
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
 
-    print(servers[0].server_address[1], servers[1].server_address[1], flush=True)
+    ports = f"{servers[0].server_address[1]} {servers[1].server_address[1]}\n"
+    if args.port_file:
+        # A Windows test under Wine cannot read a Linux child's output: it reads a file instead,
+        # which appears whole.
+        with open(args.port_file + ".part", "w") as f:
+            f.write(ports)
+        os.replace(args.port_file + ".part", args.port_file)
+    else:
+        print(ports, end="", flush=True)
 
+    # The server ends with its parent, or with the run's certificates (a Linux child of a Windows
+    # program under Wine has no parent to watch), or after its lifetime.
     parent = os.getppid()
     deadline = time.monotonic() + args.lifetime
 
-    while os.getppid() == parent and time.monotonic() < deadline:
+    while os.getppid() == parent and os.path.exists(args.cert) and time.monotonic() < deadline:
         time.sleep(0.2)
 
     stopping.set()

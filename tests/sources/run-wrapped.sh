@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the firmware sources tests against their own HTTPS servers: makes a throw-away certificate
-# authority with a certificate for 127.0.0.1, a second one that nothing trusts, and runs the tests in
+# authority with a certificate for localhost and 127.0.0.1, a second one that nothing trusts, and runs the tests in
 # a private mount namespace where the system's CA bundle has the first authority appended. The
 # machine's own certificate store is never changed.
 set -eu
@@ -26,26 +26,7 @@ command -v python3 >/dev/null 2>&1 || fail "python3 is missing"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sources-tests-tls.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# make_authority NAME: a self-signed CA; make_server_certificate CA NAME: a certificate for 127.0.0.1.
-make_authority() {
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-        -subj "/CN=TarvexK7 Upgrader test authority $1" \
-        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
-        -keyout "$work/$1-ca.key" -out "$work/$1-ca.crt" 2>/dev/null
-}
-
-make_server_certificate() {
-    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-        -subj "/CN=127.0.0.1" -keyout "$work/$2.key" -out "$work/$2.csr" 2>/dev/null
-    printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > "$work/$2.ext"
-    openssl x509 -req -in "$work/$2.csr" -CA "$work/$1-ca.crt" -CAkey "$work/$1-ca.key" -CAcreateserial \
-        -days 2 -extfile "$work/$2.ext" -out "$work/$2.crt" 2>/dev/null
-}
-
-make_authority trusted
-make_authority untrusted
-make_server_certificate trusted server
-make_server_certificate untrusted untrusted-server
+"$(dirname "$0")/make-test-certificates.sh" "$work"
 
 cat "$bundle" "$work/trusted-ca.crt" > "$work/bundle.crt"
 

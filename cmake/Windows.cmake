@@ -1,0 +1,84 @@
+# The Windows x64 build, cross-compiled with MinGW-w64 (cmake/toolchains/mingw-w64.cmake): static
+# .exe files that need only Windows' own DLLs, stripped in Release, with the version resource and
+# icon that juce_add_gui_app makes; the checks of what the files show Windows; the installer; and
+# the tests run under Wine (scripts/test-windows.sh starts Wine and the display).
+
+# Debian's JUCE uses the system's image libraries; these are the static MinGW builds of them.
+find_package (ZLIB REQUIRED)
+find_package (PNG REQUIRED)
+find_package (JPEG REQUIRED)
+target_link_libraries (juce_modules PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+
+# The sources suite trusts its test authority through the Windows certificate store. Under Wine
+# its HTTPS cases do not pass yet (README, "Windows"): the suite is built but its run is disabled.
+if (TARGET sources_tests)
+    target_link_libraries (sources_tests PRIVATE crypt32)
+    set_tests_properties (sources PROPERTIES DISABLED TRUE)
+endif()
+
+# The command line's suite shares that server; one of its port cases also expects Linux's
+# open-twice behaviour. Built, but not run under Wine yet.
+if (TARGET cli_tests)
+    set_tests_properties (cli PROPERTIES DISABLED TRUE)
+endif()
+
+set (UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7Upgrader>)
+if (TARGET TarvexK7UpgraderDemo)
+    list (APPEND UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7UpgraderDemo>)
+endif()
+
+# The command-line upgrader is no JUCE GUI app: its version resource and icon come from a script of
+# its own, with the icon that juceaide makes for the GUI program.
+set (UPGRADER_ICON "${CMAKE_BINARY_DIR}/TarvexK7Upgrader_artefacts/JuceLibraryCode/icon.ico")
+set (UPGRADER_CONSOLE_PROGRAMS "")
+set (UPGRADER_CONSOLE_TARGETS "")
+set (UPGRADER_INSTALLER_CLI "")
+if (TARGET TarvexK7Upgrade)
+    string (REPLACE "." "," UPGRADER_VERSION_COMMAS "${UPGRADER_VERSION_STRING}.0.0")
+    configure_file (packaging/windows/cli.rc.in "${CMAKE_BINARY_DIR}/generated/cli.rc" @ONLY)
+    target_sources (TarvexK7Upgrade PRIVATE "${CMAKE_BINARY_DIR}/generated/cli.rc")
+    set_source_files_properties ("${CMAKE_BINARY_DIR}/generated/cli.rc" PROPERTIES OBJECT_DEPENDS "${UPGRADER_ICON}")
+    add_dependencies (TarvexK7Upgrade TarvexK7Upgrader)
+    list (APPEND UPGRADER_CONSOLE_PROGRAMS --console $<TARGET_FILE:TarvexK7Upgrade>)
+    list (APPEND UPGRADER_CONSOLE_TARGETS TarvexK7Upgrade)
+    set (UPGRADER_INSTALLER_CLI "-DCLI_EXE=$<TARGET_FILE:TarvexK7Upgrade>")
+endif()
+
+# What Windows shows of the programs (Properties, Explorer, the taskbar), read from the files.
+find_program (UPGRADER_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_test (NAME windows_pe
+          COMMAND "${UPGRADER_DEBIAN_PYTHON}" "${CMAKE_SOURCE_DIR}/tests/windows/check_pe.py"
+                  "${CMAKE_SOURCE_DIR}/resources/icon-256.png" ${UPGRADER_WINDOWS_PROGRAMS} ${UPGRADER_CONSOLE_PROGRAMS})
+
+# The installer (NSIS): the upgrader in Program Files, a Start-menu entry and an uninstaller.
+find_program (UPGRADER_MAKENSIS makensis REQUIRED)
+set (UPGRADER_INSTALLER "${CMAKE_BINARY_DIR}/TarvexK7-Upgrader-${UPGRADER_VERSION_STRING}-win64-setup.exe")
+add_custom_command (
+    OUTPUT "${UPGRADER_INSTALLER}"
+    COMMAND "${UPGRADER_MAKENSIS}" -V2 -NOCD
+            "-DVERSION=${UPGRADER_VERSION_STRING}"
+            "-DVERSION_QUAD=${UPGRADER_VERSION_STRING}.0.0"
+            "-DAPP_EXE=$<TARGET_FILE:TarvexK7Upgrader>"
+            "-DAPP_ICON=${UPGRADER_ICON}"
+            ${UPGRADER_INSTALLER_CLI}
+            "-DLICENSE_FILE=${CMAKE_SOURCE_DIR}/LICENSE"
+            "-DOUT_FILE=${UPGRADER_INSTALLER}"
+            "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi"
+    DEPENDS TarvexK7Upgrader ${UPGRADER_CONSOLE_TARGETS} "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi" "${CMAKE_SOURCE_DIR}/LICENSE"
+    VERBATIM
+    COMMENT "Making the Windows installer")
+add_custom_target (windows_installer ALL DEPENDS "${UPGRADER_INSTALLER}")
+
+add_test (NAME windows_installer
+          COMMAND "${UPGRADER_DEBIAN_PYTHON}" "${CMAKE_SOURCE_DIR}/tests/windows/check_installer.py"
+                  "${UPGRADER_INSTALLER}" $<TARGET_FILE:TarvexK7Upgrader>)
+set_tests_properties (windows_installer PROPERTIES TIMEOUT 300)
+
+# A whole upgrade in the Windows demo, driven from outside by the Linux build's end-to-end test.
+set (UPGRADER_LINUX_BUILD_DIR "${CMAKE_SOURCE_DIR}/build" CACHE PATH "The Linux build whose end-to-end test drives the Windows demo")
+if (TARGET TarvexK7UpgraderDemo)
+    add_test (NAME windows_demo_upgrade
+              COMMAND "${UPGRADER_LINUX_BUILD_DIR}/gui_e2e_tests" --gtest_filter=*WithAVersionFromTheCatalogue*)
+    set_tests_properties (windows_demo_upgrade PROPERTIES TIMEOUT 300 ENVIRONMENT
+        "UPGRADER_DEMO_LAUNCHER=${CMAKE_SOURCE_DIR}/tests/windows/wine-demo.sh;UPGRADER_WINDOWS_DEMO=$<TARGET_FILE:TarvexK7UpgraderDemo>")
+endif()

@@ -1,0 +1,76 @@
+#!/bin/sh
+# Builds the Debian package from a built tree: what `cmake --install` puts under /usr, stripped,
+# with a man page for every program, the copyright and changelog, and Depends computed from the
+# binaries by dpkg-shlibdeps.
+#
+#   packaging/debian/build-deb.sh BUILD_DIR OUT_DIR VERSION
+set -eu
+
+if [ $# -ne 3 ]; then
+    echo "usage: $0 BUILD_DIR OUT_DIR VERSION" >&2
+    exit 2
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+version=$3
+package=tarvexk7-upgrader
+arch=$(dpkg --print-architecture)
+
+stage=$(mktemp -d "${TMPDIR:-/tmp}/$package-deb.XXXXXX")
+trap 'rm -rf "$stage"' EXIT INT TERM
+root="$stage/root"
+
+DESTDIR="$root" cmake --install "$build" --prefix /usr --strip >/dev/null
+
+# Debug information has no place in the package, whatever the build type.
+for program in "$root"/usr/bin/*; do
+    strip --strip-unneeded --remove-section=.comment --remove-section=.note "$program"
+done
+
+# A man page for every program: a written one, or one made from the program's --help.
+mkdir -p "$root/usr/share/man/man1"
+for program in "$root"/usr/bin/*; do
+    name=$(basename "$program")
+    page="$root/usr/share/man/man1/$name.1"
+    if [ -f "$here/$name.1" ]; then
+        cp "$here/$name.1" "$page"
+    else
+        help2man --no-info --no-discard-stderr --version-string="$version" \
+            --name="$(sed -n 's/^Description: //p' "$here/control.in")" "$program" > "$page"
+    fi
+    gzip -9n "$page"
+done
+
+doc="$root/usr/share/doc/$package"
+mkdir -p "$doc"
+cp "$here/copyright" "$doc/copyright"
+gzip -9nc "$here/changelog" > "$doc/changelog.gz"
+
+find "$root" -type d -exec chmod 0755 {} +
+find "$root" -type f -exec chmod 0644 {} +
+chmod 0755 "$root"/usr/bin/*
+
+# dpkg-shlibdeps wants to run in a source tree: a minimal debian/control stands in for one.
+mkdir -p "$stage/debian"
+printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" > "$stage/debian/control"
+set --
+for program in "$root"/usr/bin/*; do
+    set -- "$@" "-e$program"
+done
+depends=$(cd "$stage" && dpkg-shlibdeps -O "$@" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "build-deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+rm -rf "$stage/debian"
+
+mkdir -p "$root/DEBIAN"
+(cd "$root" && find usr -type f -exec md5sum {} + | sort -k 2) > "$root/DEBIAN/md5sums"
+chmod 0644 "$root/DEBIAN/md5sums"
+size=$(du -sk --apparent-size "$root/usr" | cut -f1)
+sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$size/" \
+    -e "s/@DEPENDS@/$depends/" "$here/control.in" > "$root/DEBIAN/control"
+
+deb="$out/${package}_${version}_${arch}.deb"
+dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
+echo "$deb"

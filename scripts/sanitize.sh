@@ -26,7 +26,8 @@ asan_targets=$(for dir in tests/*/; do
         echo "${area}_tests"
     fi
 done)
-build build-asan "address,undefined" $asan_targets
+# The command line's tests also run its demo program as a process of its own.
+build build-asan "address,undefined" $asan_targets TarvexK7UpgradeDemo
 (cd build-asan && ../scripts/with-display.sh ctest --output-on-failure)
 
 build build-tsan thread transfer_tests simulator_tests

@@ -159,21 +159,22 @@ public:
         if (! message.isSysEx() || std::exchange (restarted, true))
             return;
 
-        ports.callAfter (0, [this, endpoint]
+        // Unplugging releases this device: what the task needs afterwards is copied first.
+        ports.callAfter (0, [&virtualPorts = ports, refuses = inputRefuses, endpoint]
         {
-            ports.unplug (endpoint);
+            virtualPorts.unplug (endpoint);
 
             sim::EndpointLayout input;
             input.inputName = "Zentor firmware upgrade";
             input.hasOutput = false;
-            input.refusesToOpen = inputRefuses;
-            ports.plugIn (input);
+            input.refusesToOpen = refuses;
+            virtualPorts.plugIn (input);
 
             sim::EndpointLayout output;
             output.outputName = "Zentor firmware upgrade";
             output.hasInput = false;
-            output.refusesToOpen = ! inputRefuses;
-            ports.plugIn (output);
+            output.refusesToOpen = ! refuses;
+            virtualPorts.plugIn (output);
         });
     }
 

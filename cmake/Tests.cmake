@@ -48,14 +48,22 @@ foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
 
     add_executable (${area}_tests ${area_sources})
     target_link_libraries (${area}_tests PRIVATE upgrader_test_support)
-    # Tests that drive the real executables from outside find them here.
-    target_compile_definitions (${area}_tests PRIVATE
-        UPGRADER_APP_PATH="$<TARGET_FILE:TarvexK7Upgrader>"
-        UPGRADER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    add_dependencies (${area}_tests TarvexK7Upgrader)
-    if (TARGET TarvexK7UpgraderDemo)
-        target_compile_definitions (${area}_tests PRIVATE UPGRADER_DEMO_PATH="$<TARGET_FILE:TarvexK7UpgraderDemo>")
-        add_dependencies (${area}_tests TarvexK7UpgraderDemo)
+
+    # Only the GUI suites drive the real executables from outside; they find them here.
+    if (area MATCHES "^gui")
+        target_compile_definitions (${area}_tests PRIVATE
+            UPGRADER_APP_PATH="$<TARGET_FILE:TarvexK7Upgrader>"
+            UPGRADER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        add_dependencies (${area}_tests TarvexK7Upgrader)
+        if (TARGET TarvexK7UpgraderDemo)
+            target_compile_definitions (${area}_tests PRIVATE UPGRADER_DEMO_PATH="$<TARGET_FILE:TarvexK7UpgraderDemo>")
+            add_dependencies (${area}_tests TarvexK7UpgraderDemo)
+        endif()
+    endif()
+
+    # The command line's suite runs its demo program, which stands next to the test executable.
+    if (area STREQUAL "cli" AND TARGET TarvexK7UpgradeDemo)
+        add_dependencies (${area}_tests TarvexK7UpgradeDemo)
     endif()
     target_compile_options (${area}_tests PRIVATE ${UPGRADER_WARNINGS} -Wno-conversion -Wno-sign-conversion)
 

@@ -17,8 +17,17 @@ fail() {
 
 bundle=/etc/ssl/certs/ca-certificates.crt
 
-[ "$(id -u)" -eq 0 ] || fail "must run as root: the test CA is trusted through a bind mount in a private mount namespace"
 command -v unshare >/dev/null 2>&1 || fail "unshare (util-linux) is missing"
+
+# The test CA is trusted through a bind mount in a private mount namespace: in a user namespace of
+# our own where the system allows one (no root needed), else as root.
+if unshare --user --map-root-user --mount true 2>/dev/null; then
+    namespace="unshare --user --map-root-user --mount --propagation private"
+elif [ "$(id -u)" -eq 0 ]; then
+    namespace="unshare --mount --propagation private"
+else
+    fail "needs user namespaces (unshare --user) or root: the test CA is trusted through a bind mount in a private mount namespace"
+fi
 command -v openssl >/dev/null 2>&1 || fail "openssl is missing"
 command -v python3 >/dev/null 2>&1 || fail "python3 is missing"
 [ -f "$bundle" ] || fail "$bundle is missing (package ca-certificates)"
@@ -34,6 +43,6 @@ export SOURCES_TEST_TLS_DIR="$work"
 export SOURCES_TEST_SERVER_SCRIPT="$(cd "$(dirname "$0")" && pwd)/firmware_server.py"
 
 status=0
-unshare --mount --propagation private sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' \
+$namespace sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' \
     "$work/bundle.crt" "$@" || status=$?
 exit "$status"

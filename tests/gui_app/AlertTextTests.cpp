@@ -76,11 +76,14 @@ private:
             {
                 shownTitle = xdisplay::windowTitle (onScreen[0]);
 
-                if (xdisplay::sendKeys (onScreen[0], key))
-                {
-                    keyPressed = true;
+                // Noted first: the alert may close on the key before the sender has even returned,
+                // and the sender then reports the vanished window as a failure.
+                keyPressed = true;
+
+                if (xdisplay::sendKeys (onScreen[0], key) || ! xdisplay::windowExists (onScreen[0]))
                     return;
-                }
+
+                keyPressed = false;
             }
 
             juce::Thread::sleep (50);

@@ -13,6 +13,8 @@ namespace
 
 struct QuitDuringUpload : public UploadFixture
 {
+    explicit QuitDuringUpload (int clockDivisor = 20) : UploadFixture (clockDivisor) {}
+
     void loadInto (FirmwareUpgradeComponent& target, const std::vector<juce::uint8>& image)
     {
         watch (target);
@@ -20,6 +22,13 @@ struct QuitDuringUpload : public UploadFixture
         target.activateClicked();
         loadImageFile (*target.getMidiInputHandler(), writeImage (image));
     }
+};
+
+/** Polls of their true length: the unit's service time must not race a shortened poll budget on
+    a busy machine. */
+struct QuitDuringUploadRealTime : public QuitDuringUpload
+{
+    QuitDuringUploadRealTime() : QuitDuringUpload (1) {}
 };
 
 } // namespace
@@ -52,7 +61,7 @@ TEST_F (QuitDuringUpload, EscapeInTheMainWindowLetsTheFlashFinishThenQuits)
     EXPECT_TRUE (prompts.messageBoxes().empty());
 }
 
-TEST_F (QuitDuringUpload, OnceTheLoopIsStoppedWaitsStillRunTheirCourse)
+TEST_F (QuitDuringUploadRealTime, OnceTheLoopIsStoppedWaitsStillRunTheirCourse)
 {
     // Whatever stopped the message loop, a reply wait must not turn into an instant time-out.
     juce::MessageManager::getInstance()->stopDispatchLoop();

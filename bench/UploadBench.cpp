@@ -18,7 +18,7 @@ namespace
 
 constexpr int kImageSize = UploadSession::kMaxImageSize;
 constexpr int kBlocks = (kImageSize + 511) / 512;
-constexpr int kCommandFrames = 3;   // connect, erase, reset
+constexpr int kCommandFrames = 3; // connect, erase, reset
 
 constexpr const char* kBootloaderPort = "Zentor firmware upgrade";
 
@@ -35,7 +35,7 @@ double cpuSeconds()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-         + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1.0e6;
+        + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1.0e6;
 }
 
 juce::MemoryBlock makeImage()
@@ -156,7 +156,7 @@ Run timeCommandLine (int serviceMs, int restartMs, const juce::MemoryBlock& imag
 double cpuWhileWaitingForNothing()
 {
     sim::VirtualMidiPorts ports;
-    ports.addPort (kBootloaderPort);   // a port that never answers
+    ports.addPort (kBootloaderPort); // a port that never answers
     Unobserved observer;
     UploadSession session (ports, systemClock(), kSupportedProductId, observer);
     session.openPorts (kBootloaderPort);
@@ -164,7 +164,7 @@ double cpuWhileWaitingForNothing()
 
     const auto cpuStart = cpuSeconds();
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    session.uploadFirmware();   // the connect wait runs out: 180 polls of 33 ms
+    session.uploadFirmware(); // the connect wait runs out: 180 polls of 33 ms
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     const auto cpu = cpuSeconds() - cpuStart;
 

@@ -41,7 +41,8 @@ public:
         site.createDirectory();
 
         if (! process.start (juce::StringArray { "python3", script.getFullPathName(), "--root", site.getFullPathName(),
-                                                 "--port-file", portFile.getFullPathName() }, 0))
+                                                 "--port-file", portFile.getFullPathName() },
+                             0))
             return;
 
         for (int i = 0; i < 200 && ! portFile.existsAsFile(); ++i)
@@ -93,7 +94,9 @@ int main (int argc, char* argv[])
     if (reportFile.isNotEmpty())
     {
         // A unit told to reset is restarting; report it once it is back.
-        controller->waitFor ([] (const auto& report) { return report.mode != zentor::sim::ControllerMode::restarting; }, 5000);
+        controller->waitFor ([] (const auto& report)
+                             { return report.mode != zentor::sim::ControllerMode::restarting; },
+                             5000);
         controller->writeReport (juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
     }
 

@@ -44,12 +44,14 @@ public:
 
     void shutdown() override
     {
-        FirmwareUpgraderApp::shutdown();   // the wizard resets any unit left in its boot-loader
+        FirmwareUpgraderApp::shutdown(); // the wizard resets any unit left in its boot-loader
 
         if (reportFile.isNotEmpty())
         {
             // A unit told to reset is restarting; report it once it is back.
-            controller->waitFor ([] (const auto& report) { return report.mode != zentor::sim::ControllerMode::restarting; }, 5000);
+            controller->waitFor ([] (const auto& report)
+                                 { return report.mode != zentor::sim::ControllerMode::restarting; },
+                                 5000);
             controller->writeReport (juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
         }
 

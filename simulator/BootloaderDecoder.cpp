@@ -27,6 +27,7 @@ juce::uint8 sumOf (const std::vector<juce::uint8>& bytes, size_t count)
 
 bool kindOfCommand (juce::uint8 command, FrameKind& kind) noexcept
 {
+    // clang-format off
     switch (command)
     {
         case 0x7f:  kind = FrameKind::connect; return true;
@@ -35,12 +36,14 @@ bool kindOfCommand (juce::uint8 command, FrameKind& kind) noexcept
         case 0x02:  kind = FrameKind::reset;   return true;
         default:    return false;
     }
+    // clang-format on
 }
 
 } // namespace
 
 const char* nameOf (FrameKind kind) noexcept
 {
+    // clang-format off
     switch (kind)
     {
         case FrameKind::connect:  return "connect";
@@ -48,6 +51,7 @@ const char* nameOf (FrameKind kind) noexcept
         case FrameKind::block:    return "block";
         case FrameKind::reset:    return "reset";
     }
+    // clang-format on
 
     return "?";
 }

@@ -93,6 +93,7 @@ void ControllerCore::handleFrame (const BootloaderDecoder::Frame& frame)
 
     int index = 0;
 
+    // clang-format off
     switch (frame.kind)
     {
         case FrameKind::connect:  index = record.connectFrames++; break;
@@ -100,6 +101,7 @@ void ControllerCore::handleFrame (const BootloaderDecoder::Frame& frame)
         case FrameKind::reset:    index = record.resetFrames++; record.resetPortNames.add (portName); break;
         case FrameKind::block:    index = frame.parameter; record.blocksWritten.push_back (index); break;
     }
+    // clang-format on
 
     int lastDelayMs = 0;
 
@@ -153,7 +155,7 @@ void ControllerCore::restartInto (ControllerMode target, int afterMs)
 {
     goAway (ControllerMode::restarting);
 
-    ports.callAfter (afterMs, [weak = weak_from_this(), expected = generation, target]
+    auto comeUp = [weak = weak_from_this(), expected = generation, target]
     {
         if (auto core = weak.lock())
         {
@@ -168,13 +170,15 @@ void ControllerCore::restartInto (ControllerMode target, int afterMs)
 
             core->changed.notify_all();
         }
-    });
+    };
+
+    ports.callAfter (afterMs, std::move (comeUp));
 }
 
 void ControllerCore::restartAfterReset (int afterMs)
 {
     // Queued after the reset's replies, so they leave through the boot-loader's port before it goes.
-    ports.callAfter (afterMs, [weak = weak_from_this(), expected = generation]
+    auto restart = [weak = weak_from_this(), expected = generation]
     {
         if (auto core = weak.lock())
         {
@@ -189,7 +193,9 @@ void ControllerCore::restartAfterReset (int afterMs)
 
             core->changed.notify_all();
         }
-    });
+    };
+
+    ports.callAfter (afterMs, std::move (restart));
 }
 
 //==============================================================================

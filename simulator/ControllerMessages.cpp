@@ -8,6 +8,7 @@ namespace
 // Sibling models share boot-loader firmware and so answer to one model number.
 int modelNumberOf (int productId) noexcept
 {
+    // clang-format off
     switch (productId)
     {
         case 110: case 111: case 112: case 113: case 114: case 126:  return 110;
@@ -16,6 +17,7 @@ int modelNumberOf (int productId) noexcept
         case 157: case 158:                                          return 117;
         default:                                                     return productId;
     }
+    // clang-format on
 }
 
 } // namespace
@@ -50,12 +52,14 @@ int frameByteOf (const juce::MidiMessage& message) noexcept
 
 juce::MidiMessage replyMessage (juce::uint8 code, ReplyForm form)
 {
+    // clang-format off
     switch (form)
     {
         case ReplyForm::controlChange:  return juce::MidiMessage (0xb0, code, 0x40);
         case ReplyForm::oneByte:        return juce::MidiMessage (0xfe);
         case ReplyForm::noteOn:         break;
     }
+    // clang-format on
 
     return juce::MidiMessage (0x9f, code, 0x00);
 }

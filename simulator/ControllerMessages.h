@@ -24,9 +24,9 @@ int frameByteOf (const juce::MidiMessage& message) noexcept;
     second byte only, so all but the one-byte form carry it. */
 enum class ReplyForm
 {
-    noteOn,           // 9F code 00
-    controlChange,    // B0 code 40
-    oneByte           // FE alone: no room for a code
+    noteOn,        // 9F code 00
+    controlChange, // B0 code 40
+    oneByte        // FE alone: no room for a code
 };
 
 juce::MidiMessage replyMessage (juce::uint8 code, ReplyForm form);

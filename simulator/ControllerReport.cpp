@@ -30,6 +30,7 @@ juce::var listOf (const juce::StringArray& strings)
 
 const char* nameOf (ControllerMode mode) noexcept
 {
+    // clang-format off
     switch (mode)
     {
         case ControllerMode::normal:      return "normal";
@@ -37,6 +38,7 @@ const char* nameOf (ControllerMode mode) noexcept
         case ControllerMode::bootloader:  return "bootloader";
         case ControllerMode::unplugged:   return "unplugged";
     }
+    // clang-format on
 
     return "?";
 }

@@ -10,10 +10,10 @@ namespace zentor::sim
 /** Where a simulated controller is in its life. */
 enum class ControllerMode
 {
-    normal,       // running its firmware, ports under its product name
-    restarting,   // between two lives: no ports
-    bootloader,   // firmware upgrade mode, ports under the upgrade port name
-    unplugged     // gone until plugged in again
+    normal,     // running its firmware, ports under its product name
+    restarting, // between two lives: no ports
+    bootloader, // firmware upgrade mode, ports under the upgrade port name
+    unplugged   // gone until plugged in again
 };
 
 const char* nameOf (ControllerMode mode) noexcept;

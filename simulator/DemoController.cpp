@@ -6,7 +6,7 @@ namespace zentor::sim
 ControllerConfig demoControllerConfig()
 {
     ControllerConfig config;
-    config.restartTimeMs = 600;   // a real unit takes a moment to come back
+    config.restartTimeMs = 600; // a real unit takes a moment to come back
     return config;
 }
 
@@ -14,7 +14,7 @@ FaultPlan demoControllerTimings()
 {
     FaultPlan plan;
     plan.commandServiceMs = 20;
-    plan.blockServiceMs = 10;     // about what writing 512 bytes of flash costs
+    plan.blockServiceMs = 10; // about what writing 512 bytes of flash costs
     return plan;
 }
 

@@ -46,7 +46,9 @@ struct EndpointLayout
 struct Endpoint
 {
     Endpoint (EndpointId idToUse, const EndpointLayout& layoutToUse, std::shared_ptr<VirtualDevice> deviceToUse)
-        : id (idToUse), layout (layoutToUse), device (std::move (deviceToUse))
+        : id (idToUse),
+          layout (layoutToUse),
+          device (std::move (deviceToUse))
     {
     }
 

@@ -40,6 +40,7 @@ std::vector<PlannedReply> planReplies (const FaultPlan& plan, FrameKind kind, in
         if (! fault.matches (kind, frameIndex))
             continue;
 
+        // clang-format off
         switch (fault.action)
         {
             case ReplyFault::Action::drop:             return {};
@@ -50,6 +51,7 @@ std::vector<PlannedReply> planReplies (const FaultPlan& plan, FrameKind kind, in
             case ReplyFault::Action::stray:            strays.push_back (fault.code); break;
             case ReplyFault::Action::wrongCode:        code = fault.code; break;
         }
+        // clang-format on
     }
 
     std::vector<PlannedReply> replies;

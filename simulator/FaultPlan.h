@@ -17,13 +17,13 @@ struct ReplyFault
 
     enum class Action
     {
-        drop,               // no reply at all
-        delay,              // the reply comes delayMs late
-        asControlChange,    // the reply travels as B0 code 40
-        asOneByte,          // a one-byte message (FE) instead of the reply
-        duplicate,          // the reply comes twice
-        stray,              // after the reply, an extra one carrying `code`
-        wrongCode           // the reply carries `code` instead of the right one
+        drop,            // no reply at all
+        delay,           // the reply comes delayMs late
+        asControlChange, // the reply travels as B0 code 40
+        asOneByte,       // a one-byte message (FE) instead of the reply
+        duplicate,       // the reply comes twice
+        stray,           // after the reply, an extra one carrying `code`
+        wrongCode        // the reply carries `code` instead of the right one
     };
 
     /** Which frames: their kind, and for blocks the block number, for other frames which

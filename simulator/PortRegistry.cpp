@@ -19,7 +19,8 @@ bool PortRegistry::unplug (EndpointId id)
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        const auto found = std::find_if (endpoints.begin(), endpoints.end(), [id] (const auto& e) { return e->id == id; });
+        const auto found = std::find_if (endpoints.begin(), endpoints.end(), [id] (const auto& e)
+                                         { return e->id == id; });
 
         if (found == endpoints.end())
             return false;
@@ -108,7 +109,8 @@ std::shared_ptr<InputConnection> PortRegistry::connectInput (std::shared_ptr<End
 void PortRegistry::disconnectInput (const InputConnection& connection)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    inputs.erase (std::remove_if (inputs.begin(), inputs.end(), [&connection] (const auto& c) { return c.get() == &connection; }),
+    inputs.erase (std::remove_if (inputs.begin(), inputs.end(), [&connection] (const auto& c)
+                                  { return c.get() == &connection; }),
                   inputs.end());
 }
 
@@ -188,7 +190,8 @@ int PortRegistry::countOpenInputs (const juce::String& inputName) const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return static_cast<int> (std::count_if (inputs.begin(), inputs.end(),
-                                            [&inputName] (const auto& c) { return c->getEndpoint().layout.inputName == inputName; }));
+                                            [&inputName] (const auto& c)
+                                            { return c->getEndpoint().layout.inputName == inputName; }));
 }
 
 int PortRegistry::countOpenOutputs (const juce::String& outputName) const

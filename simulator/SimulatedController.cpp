@@ -58,7 +58,9 @@ bool SimulatedController::waitFor (const std::function<bool (const ControllerRep
 
 bool SimulatedController::waitForMode (Mode mode, int timeoutMs) const
 {
-    return waitFor ([mode] (const ControllerReport& report) { return report.mode == mode; }, timeoutMs);
+    return waitFor ([mode] (const ControllerReport& report)
+                    { return report.mode == mode; },
+                    timeoutMs);
 }
 
 const ControllerConfig& SimulatedController::getConfig() const noexcept

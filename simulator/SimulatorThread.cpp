@@ -4,7 +4,8 @@ namespace zentor::sim
 {
 
 SimulatorThread::SimulatorThread()
-    : thread ([this] { run(); })
+    : thread ([this]
+              { run(); })
 {
 }
 

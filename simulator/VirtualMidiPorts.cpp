@@ -139,9 +139,7 @@ bool VirtualMidiPorts::sendToApp (EndpointId id, const juce::MidiMessage& messag
         return false;
 
     thread.callAfter (delayMs, [target = registry, endpoint, message]
-    {
-        target->deliverToApp (*endpoint, message);
-    });
+                      { target->deliverToApp (*endpoint, message); });
 
     return true;
 }

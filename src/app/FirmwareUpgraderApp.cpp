@@ -29,10 +29,10 @@ bool FirmwareUpgraderApp::moreThanOneInstanceAllowed()
 
 void FirmwareUpgraderApp::initialise (const juce::String&)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // Before the first window: the start-up warning must repaint under Wine too.
     wineRepaint = std::make_unique<zentor::WineRepaint>();
-   #endif
+#endif
     mainWindow = std::make_unique<MainWindow> (platform);
 
     if (zentor::showStartupWarning (platform.prompts))
@@ -49,9 +49,9 @@ void FirmwareUpgraderApp::initialise (const juce::String&)
 void FirmwareUpgraderApp::shutdown()
 {
     mainWindow.reset();
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     wineRepaint.reset();
-   #endif
+#endif
 }
 
 void FirmwareUpgraderApp::anotherInstanceStarted (const juce::String&)

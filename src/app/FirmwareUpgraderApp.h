@@ -45,9 +45,9 @@ public:
 
 private:
     zentor::Platform& platform;
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     std::unique_ptr<zentor::WineRepaint> wineRepaint;
-   #endif
+#endif
     std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgraderApp)

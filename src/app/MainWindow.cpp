@@ -59,6 +59,7 @@ void FirmwareUpgraderApp::MainWindow::closeButtonPressed()
 
 void FirmwareUpgraderApp::MainWindow::requestQuit()
 {
-    if (! getWizard().deferQuitWhileUpgrading ([] { juce::JUCEApplicationBase::quit(); }))
+    if (! getWizard().deferQuitWhileUpgrading ([]
+                                               { juce::JUCEApplicationBase::quit(); }))
         juce::JUCEApplicationBase::quit();
 }

@@ -32,8 +32,13 @@ struct CliEnvironment
     CliEnvironment (MidiPorts& midiToUse, Clock& clockToUse, juce::String serverBaseUrlToUse,
                     juce::OutputStream& outToUse, juce::OutputStream& errToUse, juce::InputStream& inputToUse,
                     const std::atomic<bool>& interruptedFlag)
-        : midi (midiToUse), clock (clockToUse), serverBaseUrl (std::move (serverBaseUrlToUse)),
-          out (outToUse), err (errToUse), input (inputToUse), interrupted (interruptedFlag)
+        : midi (midiToUse),
+          clock (clockToUse),
+          serverBaseUrl (std::move (serverBaseUrlToUse)),
+          out (outToUse),
+          err (errToUse),
+          input (inputToUse),
+          interrupted (interruptedFlag)
     {
     }
 
@@ -43,7 +48,7 @@ struct CliEnvironment
 
     juce::OutputStream& out;
     juce::OutputStream& err;
-    juce::InputStream& input;     // the answer to the confirmation
+    juce::InputStream& input; // the answer to the confirmation
 
     bool outputIsTerminal = false;
     bool inputIsTerminal = false;

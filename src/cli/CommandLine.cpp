@@ -18,7 +18,7 @@ struct ParsedCommand
     bool json = false;
     bool help = false;
     bool version = false;
-    juce::String error;     // a usage error, when not empty
+    juce::String error; // a usage error, when not empty
 };
 
 /** Takes the value of an option given as "--name value" or "--name=value". */
@@ -56,7 +56,7 @@ ParsedCommand parse (const juce::StringArray& args)
         if (arg == "--help" || arg == "-h")
             parsed.help = true;
         else if (arg == "--version" && (parsed.command != "upgrade" || i + 1 >= args.size() || args[i + 1].startsWith ("-")))
-            parsed.version = true;   // after `upgrade`, --version names the firmware version instead
+            parsed.version = true; // after `upgrade`, --version names the firmware version instead
         else if (arg == "--json")
             parsed.json = true;
         else if (arg == "--yes" || arg == "-y")
@@ -106,6 +106,7 @@ ParsedCommand parse (const juce::StringArray& args)
 
 juce::String commandLineHelp()
 {
+    // clang-format off
     return juce::String ("Usage: ") + kProgramName + " [--json] COMMAND [OPTIONS]\n"
            "\n"
            "Upgrades the firmware of a Zentor TarvexK7 (Kestrin Vale) over MIDI.\n"
@@ -130,6 +131,7 @@ juce::String commandLineHelp()
            "\n"
            + exitCodeTable();
 }
+// clang-format on
 
 int runCommandLine (const juce::StringArray& args, CliEnvironment& env)
 {

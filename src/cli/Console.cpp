@@ -4,7 +4,8 @@ namespace zentor
 {
 
 Console::Console (CliEnvironment& environment, bool jsonOutput)
-    : env (environment), json (jsonOutput)
+    : env (environment),
+      json (jsonOutput)
 {
 }
 

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #if ! JUCE_WINDOWS
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace zentor
@@ -20,24 +20,24 @@ extern "C" void onInterrupt (int)
 {
     interruptRequested = true;
 
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     constexpr char kNotice[] = "\nStopping as soon as it is safe (a flash is never cut short)...\n";
     [[maybe_unused]] const auto written = ::write (STDERR_FILENO, kNotice, sizeof (kNotice) - 1);
-   #endif
+#endif
 }
 
 void installInterruptHandler()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     std::signal (SIGINT, onInterrupt);
-   #else
+#else
     // Without SA_RESTART, so that a confirmation being read gives way to Ctrl+C.
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
-   #endif
+#endif
 }
 
 } // namespace

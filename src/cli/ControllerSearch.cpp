@@ -50,24 +50,28 @@ PortKind classifyPort (const juce::String& portName)
 
 const char* describePortKind (PortKind kind) noexcept
 {
+    // clang-format off
     switch (kind)
     {
         case PortKind::tarvexK7:    return "TarvexK7";
         case PortKind::bootloader:  return "boot-loader";
         case PortKind::other:       break;
     }
+    // clang-format on
 
     return "other";
 }
 
 const char* jsonPortKind (PortKind kind) noexcept
 {
+    // clang-format off
     switch (kind)
     {
         case PortKind::tarvexK7:    return "tarvexk7";
         case PortKind::bootloader:  return "bootloader";
         case PortKind::other:       break;
     }
+    // clang-format on
 
     return "other";
 }
@@ -104,8 +108,7 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
         const auto count = countOutputsNamed (ports, requested);
 
         if (count == 0)
-            return Outcome::fail (ExitCode::noController, "No MIDI output is named \"" + requested + "\". TarvexK7 outputs:\n"
-                                                              + listed (candidates));
+            return Outcome::fail (ExitCode::noController, "No MIDI output is named \"" + requested + "\". TarvexK7 outputs:\n" + listed (candidates));
 
         if (classifyPort (requested) == PortKind::bootloader)
             return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kResetHint);
@@ -114,8 +117,7 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
             return Outcome::fail (ExitCode::noController, kNotUpgradable);
 
         if (count > 1)
-            return Outcome::fail (ExitCode::noController, "Several MIDI outputs are named \"" + requested
-                                                              + "\": unplug all but the controller to upgrade.");
+            return Outcome::fail (ExitCode::noController, "Several MIDI outputs are named \"" + requested + "\": unplug all but the controller to upgrade.");
 
         portName = requested;
         return Outcome::ok();
@@ -128,8 +130,7 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
     }
 
     if (candidates.size() > 1)
-        return Outcome::fail (ExitCode::noController, "Several TarvexK7 controllers are connected; choose one with --port NAME:\n"
-                                                          + listed (candidates));
+        return Outcome::fail (ExitCode::noController, "Several TarvexK7 controllers are connected; choose one with --port NAME:\n" + listed (candidates));
 
     if (! bootloaderOutputs (ports).isEmpty())
         return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kResetHint);

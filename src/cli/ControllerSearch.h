@@ -9,8 +9,8 @@ namespace zentor
 
 enum class PortKind
 {
-    tarvexK7,       // a TarvexK7 running its firmware
-    bootloader,     // a controller waiting in its boot-loader
+    tarvexK7,   // a TarvexK7 running its firmware
+    bootloader, // a controller waiting in its boot-loader
     other
 };
 

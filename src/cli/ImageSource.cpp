@@ -47,7 +47,8 @@ Outcome download (const juce::String& address, CliEnvironment& env, juce::Memory
     const juce::TemporaryFile target;
     FirmwareDownload transfer (address, target.getFile());
 
-    const auto waitIsOver = [&] { return transfer.isFinished() || env.interrupted.load(); };
+    const auto waitIsOver = [&]
+    { return transfer.isFinished() || env.interrupted.load(); };
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + env.deadlines.downloadMs;
 
     if (transfer.start())
@@ -88,9 +89,11 @@ Outcome loadFromCatalogue (const ImageRequest& request, CliEnvironment& env, Con
         if (request.latest || entry.version == request.version)
             chosen = &entry;
 
+    // clang-format off
     if (chosen == nullptr)
         return Outcome::fail (ExitCode::serverFailure, "No firmware version \"" + request.version
                                                            + "\" for the TarvexK7 on the server. Versions: " + versionsOf (entries));
+    // clang-format on
 
     image.source = chosen->address;
     image.version = chosen->version;

@@ -18,8 +18,8 @@ struct ImageRequest
 struct FirmwareImage
 {
     juce::MemoryBlock bytes;
-    juce::String source;     // the file's path or the download's address
-    juce::String version;    // for a catalogue image
+    juce::String source;  // the file's path or the download's address
+    juce::String version; // for a catalogue image
 };
 
 /** Reads and checks the image before anything is sent to a controller: a local file must pass

@@ -6,7 +6,8 @@ namespace zentor
 WaitEnd waitForPorts (CliEnvironment& env, int deadlineMs, bool interruptible, const std::function<bool()>& arrived)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
-    const auto isInterrupted = [&env, interruptible] { return interruptible && env.interrupted.load(); };
+    const auto isInterrupted = [&env, interruptible]
+    { return interruptible && env.interrupted.load(); };
 
     for (;;)
     {

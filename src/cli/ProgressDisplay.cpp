@@ -16,7 +16,8 @@ double nowMs()
 } // namespace
 
 ProgressDisplay::ProgressDisplay (juce::OutputStream& stream, bool drawBarInPlace)
-    : out (stream), barMode (drawBarInPlace)
+    : out (stream),
+      barMode (drawBarInPlace)
 {
 }
 

@@ -1,9 +1,9 @@
 #include "StdioStreams.h"
 
 #if JUCE_WINDOWS
- #include <io.h>
+#include <io.h>
 #else
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace zentor
@@ -39,11 +39,11 @@ int StdinInputStream::read (void* destBuffer, int maxBytesToRead)
 
 bool isTerminal (std::FILE* file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return _isatty (_fileno (file)) != 0;
-   #else
+#else
     return isatty (fileno (file)) != 0;
-   #endif
+#endif
 }
 
 } // namespace zentor

@@ -11,7 +11,9 @@ namespace zentor
 class StdioOutputStream final : public juce::OutputStream
 {
 public:
-    explicit StdioOutputStream (std::FILE* fileToUse) : file (fileToUse) {}
+    explicit StdioOutputStream (std::FILE* fileToUse)
+        : file (fileToUse)
+    {}
 
     void flush() override;
     bool setPosition (juce::int64) override { return false; }

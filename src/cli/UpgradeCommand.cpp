@@ -155,16 +155,19 @@ private:
 
         display.showStage ("Waiting for the boot-loader...");
         const auto end = waitForPorts (env, env.deadlines.bootloaderMs, true,
-                                       [this, &before] { return (bootloaderPort = newBootloaderPort (before)).isNotEmpty(); });
+                                       [this, &before]
+                                       { return (bootloaderPort = newBootloaderPort (before)).isNotEmpty(); });
         output.reset();
 
         if (end == WaitEnd::interrupted)
             return Outcome::fail (ExitCode::interrupted, "Interrupted before the upload; a controller already in its boot-loader is restarted.");
 
+        // clang-format off
         if (end == WaitEnd::timedOut)
             return Outcome::fail (ExitCode::noBootloader, "The controller did not restart into its boot-loader: no new \""
                                                               + juce::String (kUpgradePortName) + "\" port within "
                                                               + juce::String (env.deadlines.bootloaderMs / 1000.0, 1) + " s.");
+        // clang-format on
 
         document.getDynamicObject()->setProperty ("bootloaderPort", bootloaderPort);
         return Outcome::ok();
@@ -195,17 +198,20 @@ private:
 
         display.showStage ("Waiting for the controller to come back...");
         const auto end = waitForPorts (env, env.deadlines.returnMs, true,
-                                       [this] { return countOutputsNamed (env.midi, controllerPort) >= normalPortCount; });
+                                       [this]
+                                       { return countOutputsNamed (env.midi, controllerPort) >= normalPortCount; });
 
         if (end == WaitEnd::interrupted)
             return Outcome::fail (ExitCode::interrupted, "Interrupted: the firmware was written; "
                                                          "the controller had not come back yet.");
 
+        // clang-format off
         if (end == WaitEnd::timedOut)
             return Outcome::fail (ExitCode::noReturn, "The firmware was written, but the controller did not come back as \""
                                                           + controllerPort + "\" within "
                                                           + juce::String (env.deadlines.returnMs / 1000.0, 1)
                                                           + " s. Switch it off and on again.");
+        // clang-format on
 
         console.say ("The controller is back in normal mode as \"" + controllerPort + "\".");
         return Outcome::ok();

@@ -13,7 +13,10 @@ class ProductId
 {
 public:
     ProductId() = default;
-    ProductId (int number) noexcept : value (number) {}   // NOLINT: implicit on purpose, a plain number
+    // Implicit on purpose: a product id is a plain number.
+    ProductId (int number) noexcept // NOLINT(google-explicit-constructor)
+        : value (number)
+    {}
 
     bool isKnown() const noexcept;
     bool isUnknown() const noexcept { return value == kUnknownProductId; }

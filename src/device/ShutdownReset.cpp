@@ -1,7 +1,7 @@
 #include "ShutdownReset.h"
 
-#include "WireProtocol.h"
 #include "PortNames.h"
+#include "WireProtocol.h"
 
 #include <vector>
 

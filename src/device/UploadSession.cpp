@@ -26,6 +26,7 @@ UploadSession::~UploadSession()
 
 void UploadSession::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
+    // clang-format off
     switch (replyCodeOf (message))
     {
         case kReplyConnected:     connectAcked = true; break;
@@ -34,6 +35,7 @@ void UploadSession::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
         case kReplyResetDone:     resetAcked = true; break;
         default:                  break;
     }
+    // clang-format on
 }
 
 void UploadSession::openPorts (const juce::String& portName)
@@ -91,7 +93,8 @@ bool UploadSession::waitForReply (const std::atomic<bool>& flag, int limit)
             return true;
 
         // The poll ends early once the reply is in; it still counts as one poll.
-        clock.runMessageLoop (kReplyPollMs, [&flag] { return flag.load(); });
+        clock.runMessageLoop (kReplyPollMs, [&flag]
+                              { return flag.load(); });
 
         if (++pollCount >= limit)
         {

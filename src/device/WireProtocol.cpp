@@ -34,6 +34,7 @@ const std::array<juce::uint8, 200> kEraseParameterTable = makeEraseParameterTabl
 
 int upgradeModeProductId (ProductId productId)
 {
+    // clang-format off
     switch (productId.id())
     {
         case 110: case 111: case 112: case 113: case 114: case 126:  return 110;
@@ -42,6 +43,7 @@ int upgradeModeProductId (ProductId productId)
         case 157: case 158:                                          return 117;
         default:                                                     return productId.id();
     }
+    // clang-format on
 }
 
 juce::MidiMessage enterUpgradeModeMessage (ProductId productId)
@@ -73,8 +75,8 @@ juce::uint8 eraseParameterFor (ProductId productId) noexcept
 {
     const auto id = productId.id();
     return juce::isPositiveAndBelow (id, static_cast<int> (kEraseParameterTable.size()))
-             ? kEraseParameterTable[static_cast<size_t> (id)]
-             : juce::uint8 { 0x70 };
+        ? kEraseParameterTable[static_cast<size_t> (id)]
+        : juce::uint8 { 0x70 };
 }
 
 Frame makeCommandFrame (const Frame& frameTemplate, juce::uint8 parameter) noexcept

@@ -17,7 +17,7 @@ namespace zentor
 
 inline constexpr int kFrameSize = 17;
 inline constexpr int kBlockDataSize = 512;
-inline constexpr int kBlockFrameSize = kFrameSize + kBlockDataSize + 1;   // 530
+inline constexpr int kBlockFrameSize = kFrameSize + kBlockDataSize + 1; // 530
 
 inline constexpr juce::uint8 kNibbleStatus = 0x9f;
 

@@ -1,8 +1,8 @@
 #include "FirmwareCatalogue.h"
 
+#include "../device/ProductId.h"
 #include "CatalogueEntries.h"
 #include "HttpsRequest.h"
-#include "../device/ProductId.h"
 #include "XmlNestingScan.h"
 
 #include <optional>

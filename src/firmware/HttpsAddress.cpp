@@ -7,11 +7,11 @@ namespace
 
 struct AddressParts
 {
-    juce::String scheme;        // without the colon; empty when the reference has none
+    juce::String scheme; // without the colon; empty when the reference has none
     bool hasAuthority = false;
     juce::String authority;
     juce::String path;
-    juce::String query;         // with its "?"; empty when there is none
+    juce::String query; // with its "?"; empty when there is none
 };
 
 bool isAsciiLetter (juce::juce_wchar c) noexcept
@@ -185,7 +185,7 @@ juce::String resolveRedirectLocation (const juce::String& requestAddress, const 
     else
     {
         target.path = removeDotSegments (reference.path.startsWithChar ('/') ? reference.path
-                                                                               : mergePaths (base, reference.path));
+                                                                             : mergePaths (base, reference.path));
         target.query = reference.query;
     }
 

@@ -19,9 +19,9 @@ public:
 
     struct Limits
     {
-        int connectionTimeoutMs = 0;    // given to the client: connecting, and a transfer slower than
-                                        // it keeps alive (100 bytes a second); 0: none
-        int totalTimeoutMs = 0;         // the whole request, every hop and the body; 0: none
+        int connectionTimeoutMs = 0; // given to the client: connecting, and a transfer slower than
+                                     // it keeps alive (100 bytes a second); 0: none
+        int totalTimeoutMs = 0;      // the whole request, every hop and the body; 0: none
 
         /** Watched here, from a thread of its own: a send() or readBody() that has brought nothing
             for this long fails. The client's own rule averages over seconds and lets a short burst

@@ -3,11 +3,11 @@
 #include <utility>
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <cerrno>
- #include <fcntl.h>
- #include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace zentor

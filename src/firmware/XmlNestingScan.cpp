@@ -205,7 +205,7 @@ bool isNestingWithinLimit (const juce::String& xmlText, int maxDepth)
     auto p = xmlText.getCharPointer();
     bool afterInstruction = false;
     int depth = 0;
-    bool doctypeAllowed = true;   // once, before the root element
+    bool doctypeAllowed = true; // once, before the root element
 
     for (;;)
     {

@@ -29,7 +29,9 @@ Clock& systemClock();
 class ScaledClock final : public Clock
 {
 public:
-    explicit ScaledClock (int divisorToUse) : divisor (juce::jmax (1, divisorToUse)) {}
+    explicit ScaledClock (int divisorToUse)
+        : divisor (juce::jmax (1, divisorToUse))
+    {}
 
     void sleep (int milliseconds) override;
     bool runMessageLoop (int milliseconds, const std::function<bool()>& done) override;

@@ -18,7 +18,9 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 class JuceMidiInputPort final : public MidiInputPort
 {
 public:
-    explicit JuceMidiInputPort (std::unique_ptr<juce::MidiInput> in) : input (std::move (in)) {}
+    explicit JuceMidiInputPort (std::unique_ptr<juce::MidiInput> in)
+        : input (std::move (in))
+    {}
 
     void start() override { input->start(); }
     void stop() override { input->stop(); }
@@ -32,7 +34,9 @@ private:
 class JuceMidiOutputPort final : public MidiOutputPort
 {
 public:
-    explicit JuceMidiOutputPort (std::unique_ptr<juce::MidiOutput> out) : output (std::move (out)) {}
+    explicit JuceMidiOutputPort (std::unique_ptr<juce::MidiOutput> out)
+        : output (std::move (out))
+    {}
 
     void sendMessageNow (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
 

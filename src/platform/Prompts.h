@@ -32,8 +32,8 @@ public:
 
     struct DeviceChoice
     {
-        bool confirmed = false;     // Connect pressed (dialog result 1)
-        juce::String name;          // the selected port name, read before the dialog content goes
+        bool confirmed = false; // Connect pressed (dialog result 1)
+        juce::String name;      // the selected port name, read before the dialog content goes
     };
 
     /** The "Choose Your Zentor Device" dialog over the MIDI inputs of `ports`. */
@@ -41,8 +41,8 @@ public:
 
     struct VersionChoice
     {
-        bool confirmed = false;     // Load pressed (dialog result 1)
-        juce::URL url;              // selectedFirmwareUrl of the closed dialog
+        bool confirmed = false; // Load pressed (dialog result 1)
+        juce::URL url;          // selectedFirmwareUrl of the closed dialog
     };
 
     /** The "Firmware Version" dialog over a catalogue with at least one entry. */

@@ -147,11 +147,16 @@ bool FirmwareUpgradeComponent::keyPressed (const juce::KeyPress& key)
 
 void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &stepButtons[0])       connectClicked();
-    else if (button == &stepButtons[1])  eraseClicked();
-    else if (button == &stepButtons[2])  activateClicked();
-    else if (button == &stepButtons[3])  loadFirmwareClicked();
-    else if (button == &stepButtons[4])  upgradeClicked();
+    if (button == &stepButtons[0])
+        connectClicked();
+    else if (button == &stepButtons[1])
+        eraseClicked();
+    else if (button == &stepButtons[2])
+        activateClicked();
+    else if (button == &stepButtons[3])
+        loadFirmwareClicked();
+    else if (button == &stepButtons[4])
+        upgradeClicked();
 }
 
 void FirmwareUpgradeComponent::setStatusText (const juce::String& text)

@@ -6,9 +6,11 @@ namespace zentor
 std::array<bool, kStepCount> enabledStepButtons (int currentStep, StepHold hold) noexcept
 {
     const auto next = currentStep < 0 ? 1 : (currentStep < kStepCount ? currentStep + 2 : 0);
+    // clang-format off
     const auto heldFromStart = hold == StepHold::bootloaderOpen ? 1
                              : (hold == StepHold::activating || hold == StepHold::loadingImage) ? 2
                              : 0;
+    // clang-format on
 
     std::array<bool, kStepCount> enabled {};
 

@@ -8,6 +8,7 @@ namespace zentor
 juce::String stepButtonText (int step, bool useOnlineFirmware)
 {
     // Compared unsigned, so that every negative step falls into the last row.
+    // clang-format off
     switch (static_cast<unsigned int> (step))
     {
         case 0:  return "Connect";
@@ -17,12 +18,14 @@ juce::String stepButtonText (int step, bool useOnlineFirmware)
         case 4:  return "Upgrade";
         default: return "Invalid Step";
     }
+    // clang-format on
 }
 
 juce::String stepInstructionText (int step, bool useOnlineFirmware)
 {
     const auto caption = stepButtonText (step, false);
 
+    // clang-format off
     switch (static_cast<unsigned int> (step))
     {
         case 0:  return "Please connect your Zentor device and click \"" + caption + "\" button to create the connection.";
@@ -38,6 +41,7 @@ juce::String stepInstructionText (int step, bool useOnlineFirmware)
         case 4:  return "Click \"" + caption + "\" to start the file upload process.";
         default: return {};
     }
+    // clang-format on
 }
 
 } // namespace zentor

@@ -74,7 +74,8 @@ struct CliRunner
     {
         juce::var document;
         const auto parsed = juce::JSON::parse (output(), document);
-        EXPECT_TRUE (parsed.wasOk()) << parsed.getErrorMessage() << "\n" << output();
+        EXPECT_TRUE (parsed.wasOk()) << parsed.getErrorMessage() << "\n"
+                                     << output();
         return document;
     }
 

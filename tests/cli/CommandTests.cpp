@@ -69,11 +69,14 @@ TEST_F (Command, InterruptDuringTheFlashIsHeldUntilTheFlashHasEnded)
     unit.setFaultPlan (plan);
     const auto image = writeImage (kImageSize);
 
-    std::thread user ([this, &unit]
+    const auto interruptAfterTwoBlocks = [this, &unit]
     {
-        if (unit.waitFor ([] (const auto& report) { return report.blocksWritten.size() >= 2; }))
+        if (unit.waitFor ([] (const auto& report)
+                          { return report.blocksWritten.size() >= 2; }))
             interrupted = true;
-    });
+    };
+
+    std::thread user (interruptAfterTwoBlocks);
 
     const auto status = run ({ "--json", "upgrade", image.getFullPathName(), "--yes" });
     user.join();

@@ -12,7 +12,9 @@ namespace
 /** The wizard at its true pauses, as a user clicks through it. */
 struct BothFrontEnds : public ConnectionFixture
 {
-    BothFrontEnds() : ConnectionFixture (1) {}
+    BothFrontEnds()
+        : ConnectionFixture (1)
+    {}
 };
 
 juce::StringArray hexOf (const std::vector<juce::MidiMessage>& messages)

@@ -20,10 +20,10 @@ struct CliWithServer : public ServerFixture
     void publishTwoVersions()
     {
         server->writeFile (testFolder() + "/firmware.xml", catalogueXml ({
-            { "187", "K7 Firmware", "1.0", "k7/old.bin" },
-            { "171", "Q9 Ostrel", "9.9", "q9/other.bin" },
-            { "187", "K7 Firmware", "1.1", "k7/new.bin" },
-        }));
+                                                               { "187", "K7 Firmware", "1.0", "k7/old.bin" },
+                                                               { "171", "Q9 Ostrel", "9.9", "q9/other.bin" },
+                                                               { "187", "K7 Firmware", "1.1", "k7/new.bin" },
+                                                           }));
 
         for (const auto& [name, seed] : { std::pair { "old", 1 }, std::pair { "new", 2 } })
         {
@@ -90,9 +90,14 @@ TEST_F (CliWithServer, CatalogueFailuresAreRefusedBeforeAnythingIsSent)
     // In this order: each case publishes over what the one before it left.
     const Case cases[] {
         { "no catalogue", [] {}, { "--latest" }, "The firmware server is currently unavailable." },
-        { "image gone", [this] { server->writeFile (testFolder() + "/firmware.xml", catalogueXml ({ { "187", "K7", "1", "k7/gone.bin" } })); },
-          { "--latest" }, "Could not download firmware file" },
-        { "no such version", [this] { publishTwoVersions(); }, { "--version", "3.0" }, "Versions: 1.0, 1.1" },
+        { "image gone", [this]
+          { server->writeFile (testFolder() + "/firmware.xml", catalogueXml ({ { "187", "K7", "1", "k7/gone.bin" } })); },
+          { "--latest" },
+          "Could not download firmware file" },
+        { "no such version", [this]
+          { publishTwoVersions(); },
+          { "--version", "3.0" },
+          "Versions: 1.0, 1.1" },
     };
 
     for (const auto& c : cases)

@@ -1,8 +1,8 @@
 #include "CliFixture.h"
 
+#include "app/FirmwareUpgraderApp.h"
 #include "cli/ExitCodes.h"
 #include "device/SafetyWarning.h"
-#include "app/FirmwareUpgraderApp.h"
 
 #include <thread>
 
@@ -12,7 +12,7 @@ using namespace zentor::testing;
 namespace
 {
 
-constexpr int kImageSize = 3000;   // six blocks, the last one partly filled
+constexpr int kImageSize = 3000; // six blocks, the last one partly filled
 
 struct Upgrade : public CliFixture
 {
@@ -150,7 +150,8 @@ class HalfOpenBootloader final : public sim::VirtualDevice
 {
 public:
     HalfOpenBootloader (sim::VirtualMidiPorts& portsToUse, bool refuseInput)
-        : ports (portsToUse), inputRefuses (refuseInput)
+        : ports (portsToUse),
+          inputRefuses (refuseInput)
     {
     }
 
@@ -160,7 +161,7 @@ public:
             return;
 
         // Unplugging releases this device: what the task needs afterwards is copied first.
-        ports.callAfter (0, [&virtualPorts = ports, refuses = inputRefuses, endpoint]
+        auto replugHalfOpen = [&virtualPorts = ports, refuses = inputRefuses, endpoint]
         {
             virtualPorts.unplug (endpoint);
 
@@ -175,7 +176,9 @@ public:
             output.hasInput = false;
             output.refusesToOpen = ! refuses;
             virtualPorts.plugIn (output);
-        });
+        };
+
+        ports.callAfter (0, std::move (replugHalfOpen));
     }
 
 private:
@@ -279,6 +282,7 @@ TEST_F (Upgrade, ControllerIsFoundOnlyWhenItIsUnambiguous)
         plugInUnitNamed ("TARVEX K7 Kestrin Vale 2", "Zentor firmware upgrade 2");
     };
 
+    // clang-format off
     const Case cases[] {
         { "none", [this] { ports.addPort ("Other Synth"); }, {}, 4, { "No TarvexK7 found", "\"Other Synth\"" } },
         { "two", two, {}, 4, { "choose one with --port", "\"TARVEX K7 Kestrin Vale\"", "\"TARVEX K7 Kestrin Vale 2\"" } },
@@ -290,6 +294,7 @@ TEST_F (Upgrade, ControllerIsFoundOnlyWhenItIsUnambiguous)
           { "It looks like your device is already in firmware upgrade mode. \nPlease turn off and turn on the device and try again.",
             "tarvexk7-upgrade reset" } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -322,7 +327,7 @@ TEST_F (Upgrade, ControllerIsFoundOnlyWhenItIsUnambiguous)
 
 TEST_F (Upgrade, UnitThatNeverEntersItsBootloaderIsReported)
 {
-    ports.addPort (kUnitPort);   // takes the message and does nothing
+    ports.addPort (kUnitPort); // takes the message and does nothing
     deadlines.bootloaderMs = 300;
 
     EXPECT_EQ (run ({ "upgrade", writeImage (kImageSize).getFullPathName(), "--yes" }), 7);
@@ -338,7 +343,7 @@ TEST_F (Upgrade, UnitThatNeverComesBackIsReported)
     const auto image = writeImage (kImageSize);
     deadlines.returnMs = 500;
 
-    std::thread swap ([this, normalPort]
+    const auto swapInBootloader = [this, normalPort]
     {
         while (ports.countSentMessages (kUnitPort) == 0)
             juce::Thread::sleep (1);
@@ -348,7 +353,9 @@ TEST_F (Upgrade, UnitThatNeverComesBackIsReported)
         config.startMode = sim::ControllerMode::bootloader;
         config.restartTimeMs = 60000;
         plugInUnit (config);
-    });
+    };
+
+    std::thread swap (swapInBootloader);
 
     const auto status = run ({ "upgrade", image.getFullPathName(), "--yes" });
     swap.join();

@@ -1,5 +1,5 @@
-#include "support/TestImages.h"
 #include "ConnectionFixture.h"
+#include "support/TestImages.h"
 
 using namespace zentor;
 using namespace zentor::testing;
@@ -13,12 +13,12 @@ struct ActivateRow
 {
     const char* name;
     bool debug;
-    const char* choice;   // nullptr: the dialog is dismissed
+    const char* choice; // nullptr: the dialog is dismissed
     int step;
     const char* enabled;
     const char* bootloaderName;
     juce::StringArray held;
-    MessageBoxKind boxKind;   // none: no message box
+    MessageBoxKind boxKind; // none: no message box
     const char* boxTitle;
     juce::String boxMessage;
 };
@@ -28,6 +28,7 @@ void PrintTo (const ActivateRow& row, std::ostream* stream)
     *stream << row.name;
 }
 
+// clang-format off
 const ActivateRow kActivateRows[] {
     { "Dismissed", false, nullptr, 1, "Connect, Erase, Activate", "", {}, MessageBoxKind::none, "", {} },
     { "WrongPort", false, "USB Audio Device", 1, "Connect, Erase, Activate", "USB Audio Device", {},
@@ -54,6 +55,7 @@ const ActivateRow kActivateRows[] {
     { "DebugModeRefusedPort", true, "Zentor firmware upgrade 2", 1, "Connect, Erase, Activate", "Zentor firmware upgrade 2", {},
       MessageBoxKind::information, "Midi Device", "Could not open the selected MIDI input device: Zentor firmware upgrade 2" },
 };
+// clang-format on
 
 struct ActivateOutcome : public ConnectionFixture,
                          public ::testing::WithParamInterface<ActivateRow>
@@ -97,7 +99,8 @@ TEST_P (ActivateOutcome, LeavesTheWizardAsTheUserExpects)
         bool handlerExists;
     };
     std::vector<AtDialog> atDialog;
-    prompts.onDeviceDialog = [&] { atDialog.push_back ({ enabledSteps(), clock.lengths(), wizard->getMidiInputHandler() != nullptr }); };
+    prompts.onDeviceDialog = [&]
+    { atDialog.push_back ({ enabledSteps(), clock.lengths(), wizard->getMidiInputHandler() != nullptr }); };
 
     activate (row.choice);
 
@@ -147,7 +150,8 @@ TEST_P (ActivateOutcome, LeavesTheWizardAsTheUserExpects)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, ActivateOutcome, ::testing::ValuesIn (kActivateRows),
-                          [] (const ::testing::TestParamInfo<ActivateRow>& paramInfo) { return std::string (paramInfo.param.name); });
+                          [] (const ::testing::TestParamInfo<ActivateRow>& paramInfo)
+                          { return std::string (paramInfo.param.name); });
 
 TEST_F (ActivateStep, PortsHeldFollowTheLastSuccessfulOpening)
 {

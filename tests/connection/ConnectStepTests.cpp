@@ -14,13 +14,13 @@ struct ConnectRow
 {
     const char* name;
     bool debug;
-    const char* choice;   // nullptr: the dialog is dismissed
+    const char* choice; // nullptr: the dialog is dismissed
     int step;
     const char* enabled;
     const char* controllerName;
     int productId;
     const char* title;
-    const char* message;  // nullptr: no message box
+    const char* message; // nullptr: no message box
 };
 
 void PrintTo (const ConnectRow& row, std::ostream* stream)
@@ -119,7 +119,8 @@ TEST_P (ConnectOutcome, LeavesTheWizardAsTheUserExpects)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, ConnectOutcome, ::testing::ValuesIn (kConnectRows),
-                          [] (const ::testing::TestParamInfo<ConnectRow>& paramInfo) { return std::string (paramInfo.param.name); });
+                          [] (const ::testing::TestParamInfo<ConnectRow>& paramInfo)
+                          { return std::string (paramInfo.param.name); });
 
 TEST_F (ConnectStep, AlreadyInUpgradeModeMessageKeepsItsBlankBeforeTheLineBreak)
 {
@@ -149,7 +150,8 @@ TEST_F (ConnectStep, PortPresentAtOnceMeansNoPauseAndNoAttemptNumber)
     makeWizard();
 
     std::vector<juce::String> titlesAtDialog;
-    prompts.onDeviceDialog = [&] { titlesAtDialog.push_back (title()); };
+    prompts.onDeviceDialog = [&]
+    { titlesAtDialog.push_back (title()); };
 
     connect (kUnitPort);
 
@@ -172,7 +174,8 @@ TEST_F (ConnectStep, PortsThatShowUpAfterThreeSecondsAreCountedInTheTitle)
     };
 
     juce::String titleAtDialog;
-    prompts.onDeviceDialog = [&] { titleAtDialog = title(); };
+    prompts.onDeviceDialog = [&]
+    { titleAtDialog = title(); };
 
     connect (kUnitPort);
 
@@ -223,7 +226,8 @@ TEST_F (ConnectStep, WithoutAnyPortFiveAttemptsThenTheEmptyDialog)
             wizard->keyPressed (juce::KeyPress ('T'));
 
         juce::String titleAtDialog;
-        prompts.onDeviceDialog = [&] { titleAtDialog = title(); };
+        prompts.onDeviceDialog = [&]
+        { titleAtDialog = title(); };
 
         // Confirming the empty list gives the empty name.
         connect ("");

@@ -77,7 +77,9 @@ class LoggingDevice final : public sim::VirtualDevice
 {
 public:
     LoggingDevice (EventLog& logToUse, juce::String labelToUse, sim::VirtualMidiPorts* portsToLeave = nullptr)
-        : log (logToUse), label (std::move (labelToUse)), ports (portsToLeave)
+        : log (logToUse),
+          label (std::move (labelToUse)),
+          ports (portsToLeave)
     {
     }
 
@@ -109,14 +111,16 @@ struct ConnectionFixture : public ::testing::Test
           platform { ports, prompts, clock, "https://127.0.0.1:1/" }
     {
         // Each pause is noted with the window's title at that moment, as the user would see it.
-        clock.noteAtPause = [this] { return window != nullptr ? window->getName() : juce::String(); };
+        clock.noteAtPause = [this]
+        { return window != nullptr ? window->getName() : juce::String(); };
     }
 
     /** From now on every pause goes into the event log too, as "pause <ms>". */
     void logPauses (bool shouldLog = true)
     {
         if (shouldLog)
-            clock.onPause = [this] (int ms) { log.add ("pause " + juce::String (ms)); };
+            clock.onPause = [this] (int ms)
+            { log.add ("pause " + juce::String (ms)); };
         else
             clock.onPause = nullptr;
     }
@@ -243,7 +247,7 @@ struct ConnectionFixture : public ::testing::Test
     Platform platform;
     std::vector<std::unique_ptr<sim::SimulatedController>> units;
     std::unique_ptr<juce::DocumentWindow> window;
-    FirmwareUpgradeComponent* wizard = nullptr;   // owned by the window
+    FirmwareUpgradeComponent* wizard = nullptr; // owned by the window
 };
 
 /** The raw bytes of a message as "F0 1D ...". */

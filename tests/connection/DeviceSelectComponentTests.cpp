@@ -1,5 +1,5 @@
-#include "wizard/dialogs/DeviceSelectComponent.h"
 #include "simulator/VirtualMidiPorts.h"
+#include "wizard/dialogs/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>
 

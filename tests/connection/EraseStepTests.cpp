@@ -82,7 +82,7 @@ TEST_F (EraseStep, TheOutputIsFoundByItsExactNameOnly)
     struct Row
     {
         const char* what;
-        std::vector<std::pair<juce::String, bool>> outputs;   // name, refuses to open
+        std::vector<std::pair<juce::String, bool>> outputs; // name, refuses to open
         const char* chosen;
         bool debug;
         juce::StringArray expected;
@@ -90,19 +90,18 @@ TEST_F (EraseStep, TheOutputIsFoundByItsExactNameOnly)
     };
 
     const juce::String unit { kUnitPort };
-    const auto message = [] (int position) { return "output " + juce::String (position) + ": " + kEnterUpgradeMode; };
+    const auto message = [] (int position)
+    { return "output " + juce::String (position) + ": " + kEnterUpgradeMode; };
 
     const Row rows[] {
         { "the only output", { { unit, false } }, kUnitPort, false, { message (0) }, 1 },
-        { "after a blank and another port", { { "  ", false }, { "USB Audio Device", false }, { unit, false } },
-          kUnitPort, false, { message (2) }, 1 },
+        { "after a blank and another port", { { "  ", false }, { "USB Audio Device", false }, { unit, false } }, kUnitPort, false, { message (2) }, 1 },
         { "duplicates: the first of that name", { { unit, false }, { unit, false } }, kUnitPort, false, { message (0) }, 1 },
         { "the first of that name refuses", { { unit, true }, { unit, false } }, kUnitPort, false, {}, 0 },
         { "refused", { { unit, true } }, kUnitPort, false, {}, 0 },
         { "the name differs in letter case", { { "tarvex k7 kestrin vale", false } }, kUnitPort, false, {}, 0 },
         { "the name differs in a blank", { { unit + " ", false } }, kUnitPort, false, {}, 0 },
-        { "debug mode: built for the debug product", { { "USB Audio Device", false } }, "USB Audio Device", true,
-          { message (0) }, 1 },
+        { "debug mode: built for the debug product", { { "USB Audio Device", false } }, "USB Audio Device", true, { message (0) }, 1 },
     };
 
     for (const auto& row : rows)
@@ -152,7 +151,8 @@ TEST_F (EraseStep, PressedTwiceSendsTheMessageTwiceOnFreshOutputs)
     connect (kUnitPort);
 
     std::vector<int> outputsHeldAtPauses;
-    clock.afterPause = [&] (int) { outputsHeldAtPauses.push_back (ports.countOpenOutputs (kUnitPort)); };
+    clock.afterPause = [&] (int)
+    { outputsHeldAtPauses.push_back (ports.countOpenOutputs (kUnitPort)); };
 
     wizard->eraseClicked();
     EXPECT_EQ (wizard->getCurrentStep(), 1);

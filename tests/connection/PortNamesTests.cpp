@@ -23,7 +23,7 @@ TEST (PortNames, UpgradePortNameTests)
         { "Zentor firmware upgradeX", false, true },
         { "XZentor firmware upgrade", false, true },
         { "1Zentor firmware upgrade", false, true },
-        { "Zentor firmware upgrade_", true, true },   // only letters and digits count as glued
+        { "Zentor firmware upgrade_", true, true }, // only letters and digits count as glued
         { "zentor firmware upgrade", false, false },
         { "Zentor Firmware Upgrade", false, false },
         { "Zentor firmware", false, false },

@@ -1,5 +1,5 @@
-#include "support/TestImages.h"
 #include "ConnectionFixture.h"
+#include "support/TestImages.h"
 
 #include "device/ShutdownReset.h"
 
@@ -103,7 +103,7 @@ TEST_F (ShutdownReset, EveryOutputCarryingTheUpgradePortNameIsResetInListOrder)
     {
         const char* what;
         std::vector<Output> outputs;
-        juce::StringArray reset;   // labels "<position>", in the order their frames came
+        juce::StringArray reset; // labels "<position>", in the order their frames came
     };
 
     std::vector<Output> many;
@@ -116,6 +116,7 @@ TEST_F (ShutdownReset, EveryOutputCarryingTheUpgradePortNameIsResetInListOrder)
         manyReset.add (juce::String ((int) many.size() - 1));
     }
 
+    // clang-format off
     const Row rows[] {
         { "no unit in upgrade mode", { { "USB Audio Device" }, { "TARVEX K7 Kestrin Vale" }, { "zentor firmware upgrade" } }, {} },
         { "two units, in list order", { { "Zentor firmware upgrade 2" }, { "USB Audio Device" }, { "Zentor firmware upgrade" } },
@@ -137,6 +138,7 @@ TEST_F (ShutdownReset, EveryOutputCarryingTheUpgradePortNameIsResetInListOrder)
             { "TARVEX K7 Kestrin Vale" } },
           { "0", "2", "3" } },
     };
+    // clang-format on
 
     for (const auto& row : rows)
     {
@@ -148,8 +150,10 @@ TEST_F (ShutdownReset, EveryOutputCarryingTheUpgradePortNameIsResetInListOrder)
             auto layout = sim::EndpointLayout::named (row.outputs[i].name);
             layout.refusesToOpen = row.outputs[i].refuses;
             layout.hasOutput = ! row.outputs[i].inputOnly;
+            // clang-format off
             endpoints.push_back (ports.plugIn (layout, std::make_shared<LoggingDevice> (log, juce::String ((int) i),
                                                                                         row.outputs[i].leavesWhenReset ? &ports : nullptr)));
+            // clang-format on
         }
 
         makeWizard();
@@ -225,7 +229,8 @@ TEST_F (ShutdownReset, ClosingRightAfterActivateReleasesTheSessionsPortsBeforeTh
         ASSERT_TRUE (wizard->getMidiInputHandler()->arePortsOpen());
 
         int outputsOpenDuringReset = 0;
-        clock.afterPause = [&] (int) { outputsOpenDuringReset = juce::jmax (outputsOpenDuringReset, ports.countOpenOutputs (kBootloaderPort)); };
+        clock.afterPause = [&] (int)
+        { outputsOpenDuringReset = juce::jmax (outputsOpenDuringReset, ports.countOpenOutputs (kBootloaderPort)); };
 
         closeWizard();
         clock.afterPause = nullptr;

@@ -1,5 +1,5 @@
-#include "support/TestImages.h"
 #include "ConnectionFixture.h"
+#include "support/TestImages.h"
 
 using namespace zentor;
 using namespace zentor::testing;
@@ -10,16 +10,18 @@ namespace
 /** The steps at their true pauses, so that the unit's restart must fit in them as it does for a user. */
 struct WholeRun : public ConnectionFixture
 {
-    WholeRun() : ConnectionFixture (1) {}
+    WholeRun()
+        : ConnectionFixture (1)
+    {}
 };
 
 } // namespace
 
 TEST_F (WholeRun, ConnectEraseActivateUpgradeThenClose)
 {
-    auto& unit = plugInUnit();   // normal mode; restarts take 300 ms
+    auto& unit = plugInUnit(); // normal mode; restarts take 300 ms
     auto& other = plugInUnitInBootloader ("Zentor firmware upgrade 2");
-    makeWizard();                // as the application makes it: no product yet
+    makeWizard(); // as the application makes it: no product yet
 
     // Step 1: the unit is found and named in the title.
     connect (kUnitPort);

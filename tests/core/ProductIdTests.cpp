@@ -7,12 +7,16 @@ using namespace zentor;
 
 TEST (ProductId, IdentifiesThePortNamesOfTheSupportedModel)
 {
-    const struct { const char* portName; int expected; } cases[] {
+    const struct
+    {
+        const char* portName;
+        int expected;
+    } cases[] {
         { "TARVEX K7 Kestrin Vale", 187 },
-        { " tarvex-k7 kv ", 187 },               // trimmed; the ? takes the hyphen
+        { " tarvex-k7 kv ", 187 }, // trimmed; the ? takes the hyphen
         { "Tarvex_K7 KV MIDI 1", 187 },
-        { "TarvexK7 (Kestrin Vale)", 2000 },     // the display name: no character between tarvex and k7
-        { "tarvex k7", 2000 },                   // no k and no v after the k7
+        { "TarvexK7 (Kestrin Vale)", 2000 }, // the display name: no character between tarvex and k7
+        { "tarvex k7", 2000 },               // no k and no v after the k7
         { "", 2000 },
         { "   ", 2000 },
         { "Zentor firmware upgrade", 2000 },
@@ -57,14 +61,19 @@ TEST (ProductId, DefaultValueIsTheUnknownProductAndCopiesAreIndependent)
 
 TEST (ProductId, FirmwareFileNameRule)
 {
-    const struct { const char* name; int product; bool accepted; } cases[] {
+    const struct
+    {
+        const char* name;
+        int product;
+        bool accepted;
+    } cases[] {
         { "tarvex k7 kv 1.04", 187, true },
         { "tarvex_k7_kv_1.04", 187, true },
-        { "TARVEX-K7-KV", 187, true },            // case is ignored
+        { "TARVEX-K7-KV", 187, true }, // case is ignored
         { "tarvex k5 ostrel 2.0", 187, false },
         { "tarvex k5 ostrel 2.0", 157, true },
         { "tarvex_k5_ostrel", 187, false },
-        { "tarvexk5 ostrel", 157, false },        // ? needs exactly one character
+        { "tarvexk5 ostrel", 157, false }, // ? needs exactly one character
         { "tarvex q9 big ostrel v1", 158, true },
         { "tarvex q9 big ostrel v2", 158, false },
         { "tarvex q9 ostrel-v2.1", 171, true },

@@ -9,6 +9,7 @@ TEST (StepButtons, OneRuleForEveryStepAndHold)
     using Buttons = std::array<bool, kStepCount>;
     constexpr bool X = true, o = false;
 
+    // clang-format off
     const struct { int step; StepHold hold; Buttons enabled; const char* when; } cases[] {
         { -1, StepHold::none,           { X, o, o, o, o }, "at the start" },
         { 0,  StepHold::none,           { X, X, o, o, o }, "connected" },
@@ -21,6 +22,7 @@ TEST (StepButtons, OneRuleForEveryStepAndHold)
         { 5,  StepHold::none,           { o, o, o, o, o }, "beyond the last step" },
         { -7, StepHold::loadingImage,   { o, o, o, o, o }, "no step, held" },
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (enabledStepButtons (c.step, c.hold), c.enabled) << c.when;

@@ -7,7 +7,12 @@ using namespace zentor;
 
 TEST (StepTexts, CaptionsForEveryStep)
 {
-    const struct { int step; const char* online; const char* offline; } cases[] {
+    const struct
+    {
+        int step;
+        const char* online;
+        const char* offline;
+    } cases[] {
         { 0, "Connect", "Connect" },
         { 1, "Erase", "Erase" },
         { 2, "Activate", "Activate" },
@@ -31,7 +36,12 @@ TEST (StepTexts, InstructionsForEveryStep)
     const juce::String website (kMakerWebsite);
     ASSERT_TRUE (website.isNotEmpty());
 
-    const struct { int step; bool online; juce::String expected; } cases[] {
+    const struct
+    {
+        int step;
+        bool online;
+        juce::String expected;
+    } cases[] {
         { 0, true, "Please connect your Zentor device and click \"Connect\" button to create the connection." },
         { 0, false, "Please connect your Zentor device and click \"Connect\" button to create the connection." },
         { 1, true, "Click \"Erase\" button to enter into \"Firmware upgrade mode\"." },

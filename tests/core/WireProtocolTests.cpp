@@ -31,6 +31,7 @@ public:
 
 TEST (WireProtocol, EnterUpgradeModeMessages)
 {
+    // clang-format off
     const struct { int product; std::vector<int> expected; } cases[] {
         { 187, { 0xF0, 0x1D, 0x03, 0x01, 0x3B, 0x00, 0x7F, 0x7F, 0xF7 } },
         { 157, { 0xF0, 0x1D, 0x03, 0x00, 0x75, 0x00, 0x7F, 0x7E, 0xF7 } },
@@ -44,6 +45,7 @@ TEST (WireProtocol, EnterUpgradeModeMessages)
         { 0x4000 + 187, { 0xF0, 0x1D, 0x03, 0x01, 0x3B, 0x00, 0x7F, 0x7F, 0xF7 } },
         { -1, { 0xF0, 0x1D, 0x03, 0x7F, 0x7F, 0x00, 0x7F, 0x7F, 0xF7 } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -57,9 +59,22 @@ TEST (WireProtocol, EnterUpgradeModeMessages)
 TEST (WireProtocol, ProductNumberMapping)
 {
     const std::pair<int, int> cases[] {
-        { 110, 110 }, { 111, 110 }, { 112, 110 }, { 113, 110 }, { 114, 110 }, { 126, 110 },
-        { 176, 176 }, { 177, 176 }, { 79, 79 }, { 89, 79 }, { 157, 117 }, { 158, 117 },
-        { 187, 187 }, { 115, 115 }, { 2000, 2000 }, { 0, 0 },
+        { 110, 110 },
+        { 111, 110 },
+        { 112, 110 },
+        { 113, 110 },
+        { 114, 110 },
+        { 126, 110 },
+        { 176, 176 },
+        { 177, 176 },
+        { 79, 79 },
+        { 89, 79 },
+        { 157, 117 },
+        { 158, 117 },
+        { 187, 187 },
+        { 115, 115 },
+        { 2000, 2000 },
+        { 0, 0 },
     };
 
     for (auto [product, number] : cases)
@@ -91,8 +106,10 @@ TEST (WireProtocol, EraseParameterPerProduct)
     for (int product = 0; product < 200; ++product)
         EXPECT_EQ (kEraseParameterTable[(size_t) product], (product == 94 || product == 130) ? 0x71 : 0x70) << product;
 
+    // clang-format off
     const std::pair<int, int> cases[] { { 94, 0x71 }, { 130, 0x71 }, { 187, 0x70 }, { 0, 0x70 }, { 199, 0x70 },
                                         { 200, 0x70 }, { 2000, 0x70 }, { -1, 0x70 }, { -106, 0x70 } };
+    // clang-format on
 
     for (auto [product, parameter] : cases)
         EXPECT_EQ (eraseParameterFor (product), parameter) << product;
@@ -159,7 +176,7 @@ TEST (WireProtocol, NibbleMessagesAndReplyCodes)
 {
     const std::pair<int, std::vector<int>> cases[] {
         { 0x3A, { 0x9F, 0x03, 0x0A } },
-        { 0x00, { 0x9F, 0x00, 0x00 } },   // stays a Note On with velocity 0
+        { 0x00, { 0x9F, 0x00, 0x00 } }, // stays a Note On with velocity 0
         { 0xF0, { 0x9F, 0x0F, 0x00 } },
         { 0xFF, { 0x9F, 0x0F, 0x0F } },
     };
@@ -177,7 +194,7 @@ TEST (WireProtocol, NibbleMessagesAndReplyCodes)
 TEST (WireProtocol, SendFramePausesBeforeEveryMessage)
 {
     RecordingOutput output;
-    zentor::testing::TestClock clock (0);   // pauses noted, not waited
+    zentor::testing::TestClock clock (0); // pauses noted, not waited
     const auto frame = makeCommandFrame (kResetFrame, 0x00);
 
     sendFrame (output, frame.data(), frame.size(), kResetPauseMs, clock);

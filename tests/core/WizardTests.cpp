@@ -12,7 +12,6 @@ namespace
 struct WizardFixture : public ::testing::Test
 {
 
-
     NoMidiPorts ports;
     TestPlatform test { ports, 50 };
 };
@@ -93,7 +92,8 @@ TEST_F (WizardFixture, LayoutRectanglesAt514By464)
 {
     FirmwareUpgradeComponent wizard (kUnknownProductId, true, test.platform);
 
-    auto bounds = [&] (const juce::String& labelText) { return findLabel (wizard, labelText)->getBounds(); };
+    auto bounds = [&] (const juce::String& labelText)
+    { return findLabel (wizard, labelText)->getBounds(); };
 
     EXPECT_EQ (bounds ("Upgrade Progress"), juce::Rectangle<int> (0, 10, 514, 20));
 
@@ -135,7 +135,13 @@ TEST_F (WizardFixture, StepBookkeepingForEveryStepValue)
 {
     FirmwareUpgradeComponent wizard (kUnknownProductId, true, test.platform);
 
-    const struct { int step; int current; double progress; std::vector<bool> enabled; } cases[] {
+    const struct
+    {
+        int step;
+        int current;
+        double progress;
+        std::vector<bool> enabled;
+    } cases[] {
         { -1, -1, 0.0, { true, false, false, false, false } },
         { 0, 0, 0.2, { true, true, false, false, false } },
         { 1, 1, 0.4, { true, true, true, false, false } },
@@ -235,7 +241,7 @@ TEST_F (WizardFixture, WindowTitlesAndTheDebugKey)
 TEST_F (WizardFixture, TitleGoesToAnEnclosingDialogFirstAndNowhereWithoutAWindow)
 {
     FirmwareUpgradeComponent lonely (kUnknownProductId, true, test.platform);
-    lonely.setWindowTitle ("x");   // no window: nothing happens, nothing breaks
+    lonely.setWindowTitle ("x"); // no window: nothing happens, nothing breaks
     EXPECT_EQ (lonely.getName(), "");
 
     juce::DialogWindow dialog ("Dialog", juce::Colours::grey, true, false);

@@ -25,7 +25,9 @@ class AlertReader final : private juce::Timer
 {
 public:
     AlertReader (juce::String titleToFind, juce::String titleRegexToUse, juce::String keyToPress)
-        : title (std::move (titleToFind)), titleRegex (std::move (titleRegexToUse)), key (std::move (keyToPress))
+        : title (std::move (titleToFind)),
+          titleRegex (std::move (titleRegexToUse)),
+          key (std::move (keyToPress))
     {
         startTimer (50);
     }
@@ -40,7 +42,7 @@ public:
 
     bool seen() const { return keyPressed; }
 
-    juce::String shownTitle;   // as the window manager has it; written before the key is pressed
+    juce::String shownTitle; // as the window manager has it; written before the key is pressed
     juce::String description;
 
 private:
@@ -63,7 +65,8 @@ private:
             return;
 
         description = alert->getDescription();
-        presser = std::thread ([this] { pressKeyOnceShown(); });
+        presser = std::thread ([this]
+                               { pressKeyOnceShown(); });
     }
 
     void pressKeyOnceShown()

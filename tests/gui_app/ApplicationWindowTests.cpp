@@ -130,7 +130,7 @@ TEST_F (ApplicationWindow, CloseButtonQuits)
     const auto window = startAndAccept (app);
     ASSERT_TRUE (window.isNotEmpty());
 
-    xdisplay::run ({ "wmctrl", "-i", "-c", window });   // what the title bar's close box asks for
+    xdisplay::run ({ "wmctrl", "-i", "-c", window }); // what the title bar's close box asks for
     ASSERT_TRUE (app.waitForExit());
     EXPECT_EQ (app.exitCode(), 0u);
 }

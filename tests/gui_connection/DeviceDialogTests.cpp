@@ -35,7 +35,8 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 juce::Point<int> frameOffset (const juce::String& properties)
 {
     const auto extents = juce::StringArray::fromTokens (properties.fromFirstOccurrenceOf ("_NET_FRAME_EXTENTS(CARDINAL) = ", false, false)
-                                                                  .upToFirstOccurrenceOf ("\n", false, false), ",", "");
+                                                            .upToFirstOccurrenceOf ("\n", false, false),
+                                                        ",", "");
     return extents.size() == 4 ? juce::Point<int> (extents[0].trim().getIntValue(), extents[2].trim().getIntValue()) : juce::Point<int>();
 }
 
@@ -43,12 +44,15 @@ juce::Point<int> frameOffset (const juce::String& properties)
 void showAndSettle (juce::DocumentWindow& window, const juce::String& titleRegex)
 {
     window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return ! xdisplay::findWindows (titleRegex).isEmpty(); }, 20000)) << titleRegex;
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! xdisplay::findWindows (titleRegex).isEmpty(); },
+                            20000))
+        << titleRegex;
 
     auto position = window.getScreenPosition();
     auto stableSince = juce::Time::getMillisecondCounter();
 
-    pumpUntil ([&]
+    const auto hasStoodStill = [&]
     {
         if (window.getScreenPosition() != position)
         {
@@ -57,7 +61,9 @@ void showAndSettle (juce::DocumentWindow& window, const juce::String& titleRegex
         }
 
         return juce::Time::getMillisecondCounter() - stableSince > 500;
-    });
+    };
+
+    pumpUntil (hasStoodStill);
 }
 
 /** A visible window, away from the screen's centre, whose content the dialog centres over. */
@@ -128,7 +134,7 @@ TEST_F (DeviceDialog, OpensAsAFixedModalWindowCentredOverItsComponent)
 
     // The window manager offers no resizing or maximising, only moving and closing.
     const auto allowed = f.xProperties.fromFirstOccurrenceOf ("_NET_WM_ALLOWED_ACTIONS", false, false)
-                                      .upToFirstOccurrenceOf ("\n", false, false);
+                             .upToFirstOccurrenceOf ("\n", false, false);
     EXPECT_FALSE (allowed.contains ("_NET_WM_ACTION_RESIZE")) << allowed;
     EXPECT_FALSE (allowed.contains ("_NET_WM_ACTION_MAXIMIZE")) << allowed;
     EXPECT_TRUE (allowed.contains ("_NET_WM_ACTION_CLOSE")) << allowed;
@@ -144,7 +150,7 @@ TEST_F (DeviceDialog, OpensAsAFixedModalWindowCentredOverItsComponent)
     // What the window manager was told when the window was made: a window told another size may be
     // given that size when it is mapped.
     const auto hints = f.xProperties.fromFirstOccurrenceOf ("WM_NORMAL_HINTS", false, false)
-                                    .upToFirstOccurrenceOf ("WM_ICON_NAME", false, false);
+                           .upToFirstOccurrenceOf ("WM_ICON_NAME", false, false);
     EXPECT_TRUE (hints.contains ("size: 300 by 200")) << hints;
     EXPECT_EQ (f.list, juce::Rectangle<int> (8, 76, 284, 24));
     EXPECT_EQ (f.connect, juce::Rectangle<int> (90, 160, 100, 30));
@@ -185,7 +191,10 @@ TEST_F (DeviceDialog, HowThePersonLeavesItDecidesTheResult)
           true, "TARVEX K7 Kestrin Vale", 0 },
         { "past duplicates and blanks to the next name",
           { "USB Audio Device", "  ", "USB Audio Device", "", "TARVEX K7 Kestrin Vale" },
-          DialogDriver::chooseNextItem() + DialogDriver::clickConnect(), true, "TARVEX K7 Kestrin Vale", 0 },
+          DialogDriver::chooseNextItem() + DialogDriver::clickConnect(),
+          true,
+          "TARVEX K7 Kestrin Vale",
+          0 },
         { "Connect on an empty list", {}, DialogDriver::clickConnect(), true, "", 0 },
         { "Cancel", twoPorts, DialogDriver::clickCancel(), false, "USB Audio Device", 1 },
         { "another item, then Cancel", twoPorts, DialogDriver::chooseNextItem() + DialogDriver::clickCancel(),
@@ -263,7 +272,9 @@ TEST_F (DeviceDialog, ConnectStepWithTheRealDialogNamesTheUnitInTheTitle)
     EXPECT_TRUE (wizard->getStepButton (1).isEnabled());
 
     // The title on the screen, as the window manager shows it.
-    EXPECT_TRUE (pumpUntil ([] { return ! xdisplay::findWindows ("^Firmware Upgrade: TarvexK7 \\(Kestrin Vale\\)$").isEmpty(); }, 20000));
+    EXPECT_TRUE (pumpUntil ([]
+                            { return ! xdisplay::findWindows ("^Firmware Upgrade: TarvexK7 \\(Kestrin Vale\\)$").isEmpty(); },
+                            20000));
 
-    window.clearContentComponent();   // the wizard goes before the unit and its ports
+    window.clearContentComponent(); // the wizard goes before the unit and its ports
 }

@@ -1,20 +1,26 @@
 #pragma once
 
-#include "wizard/dialogs/DeviceSelectComponent.h"
 #include "support/XDisplay.h"
+#include "wizard/dialogs/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 
 namespace juce
 {
 
 /** Readable failure messages for positions and rectangles. */
-inline void PrintTo (const Rectangle<int>& r, std::ostream* stream) { *stream << "(" << r.toString() << ")"; }
-inline void PrintTo (const Point<int>& p, std::ostream* stream) { *stream << "(" << p.toString() << ")"; }
+inline void PrintTo (const Rectangle<int>& r, std::ostream* stream)
+{
+    *stream << "(" << r.toString() << ")";
+}
+inline void PrintTo (const Point<int>& p, std::ostream* stream)
+{
+    *stream << "(" << p.toString() << ")";
+}
 
 } // namespace juce
 
@@ -28,15 +34,15 @@ struct DialogFacts
     bool resizable = true;
     bool nativeTitleBar = false;
     bool modal = false;
-    juce::Rectangle<int> windowBounds;    // screen, as the framework sees it
-    juce::Rectangle<int> contentBounds;   // inside the window
+    juce::Rectangle<int> windowBounds;  // screen, as the framework sees it
+    juce::Rectangle<int> contentBounds; // inside the window
     juce::Rectangle<int> list, connect, cancel;
     juce::StringArray items;
     juce::String selectedAtOpening;
 
     juce::String xWindow;
     juce::String xTitle;
-    juce::Rectangle<int> xGeometry;       // client area on the screen
+    juce::Rectangle<int> xGeometry; // client area on the screen
     juce::String xProperties;
 };
 
@@ -71,6 +77,7 @@ public:
 
     explicit DialogDriver (const juce::String& actions)
     {
+        // clang-format off
         const auto script = "exec 2>>'" + log.getFile().getFullPathName() + "'\n"
                             "fail() { echo \"$1\" >&2; exit 1; }\n"
                             // A search that meets a window being destroyed dies of an X error: it
@@ -94,6 +101,7 @@ public:
                             "while now=$(xdotool getwindowgeometry \"$id\") && [ \"$now\" != \"$last\" ]; do last=$now; sleep 0.25; done\n"
                             + actions
                             + "exit 0\n";
+        // clang-format on
 
         program = std::make_unique<RunningProgram> (juce::StringArray { "sh", "-c", script });
     }
@@ -149,7 +157,7 @@ public:
 
     std::optional<DialogFacts> facts;
     bool timedOut = false;
-    double shownAt = 0.0;   // when the dialog had settled and the person was let go
+    double shownAt = 0.0; // when the dialog had settled and the person was let go
 
     /** When Cancel was pressed down (0 if never): the click counts from there. */
     double cancelPressedAt = 0.0;
@@ -162,7 +170,9 @@ public:
 private:
     struct PressWatch final : public juce::MouseListener
     {
-        explicit PressWatch (DialogWatch& ownerToUse) : owner (ownerToUse) {}
+        explicit PressWatch (DialogWatch& ownerToUse)
+            : owner (ownerToUse)
+        {}
 
         void mouseDown (const juce::MouseEvent& e) override
         {
@@ -177,7 +187,10 @@ private:
     struct ButtonWatch final : public juce::MouseListener,
                                public juce::Button::Listener
     {
-        explicit ButtonWatch (DialogWatch& ownerToUse, bool isCancelToUse) : owner (ownerToUse), isCancel (isCancelToUse) {}
+        explicit ButtonWatch (DialogWatch& ownerToUse, bool isCancelToUse)
+            : owner (ownerToUse),
+              isCancel (isCancelToUse)
+        {}
 
         void mouseDown (const juce::MouseEvent&) override
         {
@@ -229,7 +242,7 @@ private:
         const auto xWindows = xdisplay::findWindows (DialogDriver::kTitleRegex);
 
         if (xWindows.isEmpty())
-            return;   // not mapped yet
+            return; // not mapped yet
 
         // The window manager moves a new window once it has framed it: wait until it stays put.
         const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -280,7 +293,7 @@ private:
         connectButton->addListener (connectWatch.get());
 
         driver.goAhead();
-        startTimer (20);   // keeps the deadline
+        startTimer (20); // keeps the deadline
     }
 
     DialogDriver& driver;

@@ -43,7 +43,7 @@ struct GoneWindow
         }
     }
 
-    juce::String id;   // empty if it could not be made
+    juce::String id; // empty if it could not be made
 };
 
 void runMessageLoop (int ms)
@@ -113,13 +113,20 @@ TEST_F (VanishingWindows, LooksAtAGoneWindowSayItIsGone)
     };
 
     const Look looks[] {
-        { "windowExists", [] (const juce::String& id) { return xdisplay::windowExists (id); } },
-        { "windowTitle", [] (const juce::String& id) { return xdisplay::windowTitle (id).isNotEmpty(); } },
-        { "windowGeometry", [] (const juce::String& id) { return ! xdisplay::windowGeometry (id).isEmpty(); } },
-        { "windowProperties", [] (const juce::String& id) { return xdisplay::windowProperties (id).isNotEmpty(); } },
-        { "waitUntilStill", [] (const juce::String& id) { return xdisplay::waitUntilStill (id, 100); } },
-        { "sendKeys", [] (const juce::String& id) { return xdisplay::sendKeys (id, "shift"); } },
-        { "click", [] (const juce::String& id) { return xdisplay::click (id, 2, 2); } },
+        { "windowExists", [] (const juce::String& id)
+          { return xdisplay::windowExists (id); } },
+        { "windowTitle", [] (const juce::String& id)
+          { return xdisplay::windowTitle (id).isNotEmpty(); } },
+        { "windowGeometry", [] (const juce::String& id)
+          { return ! xdisplay::windowGeometry (id).isEmpty(); } },
+        { "windowProperties", [] (const juce::String& id)
+          { return xdisplay::windowProperties (id).isNotEmpty(); } },
+        { "waitUntilStill", [] (const juce::String& id)
+          { return xdisplay::waitUntilStill (id, 100); } },
+        { "sendKeys", [] (const juce::String& id)
+          { return xdisplay::sendKeys (id, "shift"); } },
+        { "click", [] (const juce::String& id)
+          { return xdisplay::click (id, 2, 2); } },
     };
 
     RunningProgram steadyOwner ({ "xmessage", "-title", "Steady Window", "staying" });

@@ -18,10 +18,13 @@ const juce::String kDeviceDialog { "^Choose Your Zentor Device$" };
 const juce::String kVersionDialog { "^Firmware Version$" };
 const juce::String kFileChooser { "^Choose The Firmware File$" };
 const juce::String kSuccess { "^Firmware Upgrade Success$" };
-const juce::String kMenu { "^menu$" };   // JUCE's pop-up menus, such as a list's
+const juce::String kMenu { "^menu$" }; // JUCE's pop-up menus, such as a list's
 
 /** A step button's centre in the main window (columns of 96 from x 17, buttons at y 92, 90 x 20). */
-juce::Point<int> stepButton (int step) { return { 17 + 96 * step + 45, 102 }; }
+juce::Point<int> stepButton (int step)
+{
+    return { 17 + 96 * step + 45, 102 };
+}
 
 /** In the device and version dialogs: the list, and the button left of Cancel (Connect / Load). */
 const juce::Point<int> kDialogList { 150, 88 };
@@ -80,7 +83,7 @@ struct DemoUpgrade : public ::testing::Test
     {
         juce::StreamingSocket socket;
         socket.createListener (0, "127.0.0.1");
-        return socket.getBoundPort();   // closed again when the socket goes
+        return socket.getBoundPort(); // closed again when the socket goes
     }
 
     /** This build's demo, or another one through the launcher named by UPGRADER_DEMO_LAUNCHER
@@ -97,7 +100,7 @@ struct DemoUpgrade : public ::testing::Test
     {
         if (saveScreenshots)
         {
-            juce::Thread::sleep (300);   // let the window finish painting
+            juce::Thread::sleep (300); // let the window finish painting
             const auto file = screenshotFolder().getChildFile (name + ".png");
             file.getParentDirectory().createDirectory();
             xdisplay::run ({ "import", "-frame", "-window", windowId, file.getFullPathName() });
@@ -234,8 +237,8 @@ TEST_F (DemoUpgrade, FromConnectToSuccessWithAVersionFromTheCatalogue)
 TEST_F (DemoUpgrade, WithoutTheServerTheUserPicksAFile)
 {
     saveScreenshots = false;
-    startServer();   // only to get the sample images on disk
-    server.reset();  // and then the server is gone
+    startServer();  // only to get the sample images on disk
+    server.reset(); // and then the server is gone
     const auto image = site.getChildFile ("k7/Tarvex_K7_KV_1.10.bin");
     ASSERT_TRUE (image.existsAsFile());
 

@@ -1,6 +1,6 @@
-#include "support/TestImages.h"
 #include "app/FirmwareUpgraderApp.h"
-#include "support/XDisplay.h"   // the main window is a real X window: X errors must not end the run
+#include "support/TestImages.h"
+#include "support/XDisplay.h" // the main window is a real X window: X errors must not end the run
 #include "transfer/UploadFixture.h"
 
 using namespace zentor;
@@ -13,7 +13,9 @@ namespace
 
 struct QuitDuringUpload : public UploadFixture
 {
-    explicit QuitDuringUpload (int clockDivisor = 20) : UploadFixture (clockDivisor) {}
+    explicit QuitDuringUpload (int clockDivisor = 20)
+        : UploadFixture (clockDivisor)
+    {}
 
     void loadInto (FirmwareUpgradeComponent& target, const std::vector<juce::uint8>& image)
     {
@@ -28,7 +30,9 @@ struct QuitDuringUpload : public UploadFixture
     a busy machine. */
 struct QuitDuringUploadRealTime : public QuitDuringUpload
 {
-    QuitDuringUploadRealTime() : QuitDuringUpload (1) {}
+    QuitDuringUploadRealTime()
+        : QuitDuringUpload (1)
+    {}
 };
 
 } // namespace
@@ -69,7 +73,7 @@ TEST_F (QuitDuringUploadRealTime, OnceTheLoopIsStoppedWaitsStillRunTheirCourse)
     ASSERT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
 
     sim::FaultPlan plan;
-    plan.blockServiceMs = 40;   // longer than a poll: every block needs the loop to keep polling
+    plan.blockServiceMs = 40; // longer than a poll: every block needs the loop to keep polling
     plugInBootloader (plan);
     makeWizard();
     const auto image = makeImage (5000);

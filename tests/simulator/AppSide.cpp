@@ -64,7 +64,8 @@ void AppSide::send (const juce::MidiMessage& message)
 bool AppSide::waitForMessages (size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> guard (lock);
-    return arrived.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this, count] { return received.size() >= count; });
+    return arrived.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this, count]
+                             { return received.size() >= count; });
 }
 
 std::vector<juce::MidiMessage> AppSide::getReceived() const

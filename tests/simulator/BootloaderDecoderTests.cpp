@@ -49,14 +49,21 @@ Bytes oneTwelveThenZeros()
 
 TEST (BootloaderDecoder, HandWrittenCommandFramesDecode)
 {
-    struct Case { Bytes frame; FrameKind kind; juce::uint8 parameter; };
+    struct Case
+    {
+        Bytes frame;
+        FrameKind kind;
+        juce::uint8 parameter;
+    };
 
+    // clang-format off
     const Case cases[] = {
         { connectFrame(),  FrameKind::connect, 0x00 },
         { eraseFrame187(), FrameKind::erase,   0x70 },
         { preamble() + Bytes { 0x1d, 0x03, 0x00, 0x49, 0x00, 0x71, 0x2c }, FrameKind::erase, 0x71 },
         { resetFrame(),    FrameKind::reset,   0x00 },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -73,10 +80,16 @@ TEST (BootloaderDecoder, HandWrittenCommandFramesDecode)
 
 TEST (BootloaderDecoder, BlockChecksumsCoverHeaderAndData)
 {
-    EXPECT_EQ (sumOf (blockFrame (0, oneTwelveThenZeros(), 0x00)), 0xce);   // the test's own sum agrees with the known answer
+    EXPECT_EQ (sumOf (blockFrame (0, oneTwelveThenZeros(), 0x00)), 0xce); // the test's own sum agrees with the known answer
 
-    struct Case { int number; juce::uint8 checksum; bool good; };
+    struct Case
+    {
+        int number;
+        juce::uint8 checksum;
+        bool good;
+    };
 
+    // clang-format off
     const Case cases[] = {
         { 0,   0xce, true },
         { 123, 0x49, true },
@@ -84,6 +97,7 @@ TEST (BootloaderDecoder, BlockChecksumsCoverHeaderAndData)
         { 123, 0x48, false },
         { 123, 0xce, false },   // block 0's checksum on block 123
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -108,8 +122,14 @@ TEST (BootloaderDecoder, BlockChecksumsCoverHeaderAndData)
 
 TEST (BootloaderDecoder, EachMalformedFrameGivesOneErrorAndTheNextFrameStillDecodes)
 {
-    struct Case { const char* what; Bytes bad; const char* error; };
+    struct Case
+    {
+        const char* what;
+        Bytes bad;
+        const char* error;
+    };
 
+    // clang-format off
     const Case cases[] = {
         { "bad preamble",         withByte (connectFrame(), 3, 0x54),   "bad preamble: byte 3 is 0x54" },
         { "preamble too short",   Bytes (9, 0x55) + Bytes { 0x1d, 0x03, 0x00, 0x49, 0x7f, 0x00, 0xe5 }, "bad preamble: byte 9 is 0x1D" },
@@ -121,6 +141,7 @@ TEST (BootloaderDecoder, EachMalformedFrameGivesOneErrorAndTheNextFrameStillDeco
         { "block byte 16",        withByte (blockFrame (0, Bytes (512, 0)), 16, 0x01), "block header byte 16 is 0x01" },
         { "bad block checksum",   blockFrame (2, Bytes (512, 0x55), 0x00), "bad checksum of block frame" },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -154,7 +175,7 @@ TEST (BootloaderDecoder, AGarbageBurstGivesOneErrorAndTheDecoderResynchronises)
 
     // A block cut short swallows the next frame as data and fails its checksum; the one after decodes.
     BootloaderDecoder second;
-    const Bytes tail (412, 0x00);   // 83 data bytes were in the cut block, 17 in the connect frame
+    const Bytes tail (412, 0x00); // 83 data bytes were in the cut block, 17 in the connect frame
     const auto afterCut = feedAll (second, cut + connectFrame() + tail + Bytes { 0x00 } + resetFrame());
     EXPECT_EQ (afterCut.errors.size(), 1) << afterCut.errors.joinIntoString ("; ");
     ASSERT_EQ (afterCut.frames.size(), 1u);

@@ -52,7 +52,8 @@ TEST (BootloaderSession, AWholeSessionFillsTheFlashBlockByBlock)
         EXPECT_EQ (Bytes (flash.begin() + n * 512, flash.begin() + (n + 1) * 512), blockData (n)) << n;
 
     EXPECT_EQ (session.getHighestWrittenAddress(), 3 * 512 - 1);
-    EXPECT_TRUE (std::all_of (flash.begin() + 3 * 512, flash.end(), [] (auto b) { return b == 0xff; }));
+    EXPECT_TRUE (std::all_of (flash.begin() + 3 * 512, flash.end(), [] (auto b)
+                              { return b == 0xff; }));
 }
 
 TEST (BootloaderSession, EraseWipesTheOldFirmware)
@@ -64,7 +65,8 @@ TEST (BootloaderSession, EraseWipesTheOldFirmware)
     session.handle (command (FrameKind::connect));
     ASSERT_TRUE (session.handle (erase187()).accepted);
 
-    EXPECT_TRUE (std::all_of (session.getFlash().begin(), session.getFlash().end(), [] (auto b) { return b == 0xff; }));
+    EXPECT_TRUE (std::all_of (session.getFlash().begin(), session.getFlash().end(), [] (auto b)
+                              { return b == 0xff; }));
     EXPECT_EQ (session.getHighestWrittenAddress(), -1);
     EXPECT_EQ (session.getExpectedBlock(), 0);
 }
@@ -84,6 +86,7 @@ TEST (BootloaderSession, FramesOutOfOrderOrWithWrongParametersAreRefusedAndChang
 
     const auto connect = command (FrameKind::connect);
 
+    // clang-format off
     const Case cases[] = {
         { "block before erase",        { connect },                                  block (0),  "block 0 before erase", -1 },
         { "block without a session",   {},                                           block (0),  "block 0 before erase", -1 },
@@ -96,6 +99,7 @@ TEST (BootloaderSession, FramesOutOfOrderOrWithWrongParametersAreRefusedAndChang
         { "connect parameter",         {},                                           command (FrameKind::connect, 0x01), "connect with parameter 0x01, not 0x00", -1 },
         { "reset parameter",           { connect, erase187() },                      command (FrameKind::reset, 0x01), "reset with parameter 0x01, not 0x00", 0 },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {

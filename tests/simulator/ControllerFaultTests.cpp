@@ -40,11 +40,17 @@ FaultPlan planWith (std::vector<ReplyFault> faults)
 
 TEST (ControllerFaults, EachReplyFaultChangesWhatTheAppReceives)
 {
-    struct Case { const char* what; std::vector<ReplyFault> faults; std::vector<std::string> received; };
+    struct Case
+    {
+        const char* what;
+        std::vector<ReplyFault> faults;
+        std::vector<std::string> received;
+    };
 
     const auto connect = FrameKind::connect;
     const auto every = ReplyFault::kEvery;
 
+    // clang-format off
     const Case cases[] = {
         { "no fault",        {},                                                    { "9F 7F 00", "9F 6A 00" } },
         { "no reply",        { fault (connect, every, Action::drop) },              { "9F 6A 00" } },
@@ -60,6 +66,7 @@ TEST (ControllerFaults, EachReplyFaultChangesWhatTheAppReceives)
         { "combined",        { fault (connect, every, Action::asControlChange), fault (connect, every, Action::duplicate) },
                              { "B0 7F 40", "B0 7F 40", "9F 6A 00" } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -80,11 +87,18 @@ TEST (ControllerFaults, EachReplyFaultChangesWhatTheAppReceives)
 
 TEST (ControllerFaults, FaultsHitOnlyTheChosenFrames)
 {
-    struct Case { const char* what; ReplyFault fault; std::vector<Bytes> frames; std::vector<int> codes; };
+    struct Case
+    {
+        const char* what;
+        ReplyFault fault;
+        std::vector<Bytes> frames;
+        std::vector<int> codes;
+    };
 
     const auto session = std::vector<Bytes> { connectFrame(), eraseFrame187(), blockFrame (0, blockData (0)), blockFrame (1, blockData (1)),
                                               blockFrame (2, blockData (2)), blockFrame (3, blockData (3)), resetFrame() };
 
+    // clang-format off
     const Case cases[] = {
         { "block 2 never answered", FaultPlan::noReplyTo (FrameKind::block, 2), session, { 0x7f, 0x00, 0x01, 0x01, 0x01, 0x02 } },
         { "every block as CC",      fault (FrameKind::block, ReplyFault::kEvery, Action::asControlChange), session,
@@ -94,6 +108,7 @@ TEST (ControllerFaults, FaultsHitOnlyTheChosenFrames)
         { "erase late",             FaultPlan::lateReplyTo (FrameKind::erase, 0, kLateMs), { connectFrame(), eraseFrame187(), blockFrame (0, blockData (0)) },
                                     { 0x7f, 0x01, kMarkerCode, 0x00 } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -129,12 +144,20 @@ TEST (ControllerFaults, FaultsHitOnlyTheChosenFrames)
 
 TEST (ControllerFaults, ServiceTimesDelayTheAnswersOfTheirFramesOnly)
 {
-    struct Case { const char* what; int commandMs; int blockMs; std::vector<int> codes; };
+    struct Case
+    {
+        const char* what;
+        int commandMs;
+        int blockMs;
+        std::vector<int> codes;
+    };
 
+    // clang-format off
     const Case cases[] = {
         { "flash write time", 0,       kLateMs, { 0x7f, 0x00, kMarkerCode, 0x01 } },
         { "command time",     kLateMs, 0,       { 0x01, kMarkerCode, 0x7f, 0x00 } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -158,7 +181,11 @@ TEST (ControllerFaults, ServiceTimesDelayTheAnswersOfTheirFramesOnly)
 
 TEST (ControllerFaults, VanishingInTheMiddleOfABlock)
 {
-    struct Case { int block; int afterBytes; };
+    struct Case
+    {
+        int block;
+        int afterBytes;
+    };
 
     for (const auto& c : { Case { 0, 1 }, Case { 1, 100 }, Case { 1, 530 } })
     {
@@ -202,7 +229,11 @@ TEST (ControllerFaults, VanishingInTheMiddleOfABlock)
 
 TEST (ControllerFaults, TheResetReplyLeavesBeforeThePortsGo)
 {
-    struct Case { const char* what; FaultPlan plan; };
+    struct Case
+    {
+        const char* what;
+        FaultPlan plan;
+    };
 
     FaultPlan late = planWith ({ FaultPlan::lateReplyTo (FrameKind::reset, ReplyFault::kEvery, 200) });
     FaultPlan slow;
@@ -221,7 +252,8 @@ TEST (ControllerFaults, TheResetReplyLeavesBeforeThePortsGo)
 
         // Gone by now; whatever reply was to come had to come before.
         const auto expected = c.plan.replyFaults.empty() || c.plan.replyFaults[0].action != Action::duplicate
-                                ? std::vector<int> { 0x02 } : std::vector<int> { 0x02, 0x02 };
+            ? std::vector<int> { 0x02 }
+            : std::vector<int> { 0x02, 0x02 };
         EXPECT_EQ (app.getCodes(), expected) << c.what;
         EXPECT_EQ (unit.getReport().resetFrames, 1);
     }

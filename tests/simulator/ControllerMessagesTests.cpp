@@ -9,8 +9,13 @@ namespace zentor::sim::test
 
 TEST (ControllerMessages, EnterUpgradeModeMessagePerProduct)
 {
-    struct Case { int productId; Bytes expected; };
+    struct Case
+    {
+        int productId;
+        Bytes expected;
+    };
 
+    // clang-format off
     const Case cases[] = {
         { 187,  { 0xf0, 0x1d, 0x03, 0x01, 0x3b, 0x00, 0x7f, 0x7f, 0xf7 } },
         { 157,  { 0xf0, 0x1d, 0x03, 0x00, 0x75, 0x00, 0x7f, 0x7e, 0xf7 } },
@@ -21,6 +26,7 @@ TEST (ControllerMessages, EnterUpgradeModeMessagePerProduct)
         { 89,   { 0xf0, 0x1d, 0x03, 0x00, 0x4f, 0x00, 0x7f, 0x7f, 0xf7 } },
         { 2000, { 0xf0, 0x1d, 0x03, 0x0f, 0x50, 0x00, 0x7f, 0x7f, 0xf7 } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (enterUpgradeModeBytes (c.productId), c.expected) << c.productId;
@@ -36,17 +42,21 @@ TEST (ControllerMessages, EraseParameterPerProduct)
 
 TEST (ControllerMessages, OnlyNibbleNoteOnsOnChannel16CarryAFrameByte)
 {
-    struct Case { juce::MidiMessage message; int expected; };
+    struct Case
+    {
+        juce::MidiMessage message;
+        int expected;
+    };
 
     const Case cases[] = {
         { juce::MidiMessage (0x9f, 0x03, 0x0a), 0x3a },
-        { juce::MidiMessage (0x9f, 0x00, 0x00), 0x00 },   // velocity 0 is still a byte
+        { juce::MidiMessage (0x9f, 0x00, 0x00), 0x00 }, // velocity 0 is still a byte
         { juce::MidiMessage (0x9f, 0x0f, 0x00), 0xf0 },
         { juce::MidiMessage (0x9f, 0x0f, 0x0f), 0xff },
-        { juce::MidiMessage (0x90, 0x03, 0x0a), -1 },     // another channel
-        { juce::MidiMessage (0x8f, 0x03, 0x0a), -1 },     // Note Off
-        { juce::MidiMessage (0x9f, 0x10, 0x00), -1 },     // note beyond a nibble
-        { juce::MidiMessage (0x9f, 0x01, 0x10), -1 },     // velocity beyond a nibble
+        { juce::MidiMessage (0x90, 0x03, 0x0a), -1 }, // another channel
+        { juce::MidiMessage (0x8f, 0x03, 0x0a), -1 }, // Note Off
+        { juce::MidiMessage (0x9f, 0x10, 0x00), -1 }, // note beyond a nibble
+        { juce::MidiMessage (0x9f, 0x01, 0x10), -1 }, // velocity beyond a nibble
         { juce::MidiMessage (0xc0, 0x05), -1 },
         { juce::MidiMessage (0xfe), -1 },
     };

@@ -16,7 +16,7 @@ TEST (ControllerReport, WrittenAsJsonForCheckingFromOutside)
         app.send (eraseFrame187());
         app.send (blockFrame (0, blockData (0)));
         const auto connect = connectFrame();
-        app.send (Bytes (connect.begin(), connect.end() - 1));   // cut short: the reset's first byte ends it
+        app.send (Bytes (connect.begin(), connect.end() - 1)); // cut short: the reset's first byte ends it
         app.send (resetFrame());
     }
 

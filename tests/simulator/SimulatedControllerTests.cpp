@@ -51,7 +51,7 @@ TEST (SimulatedController, ItsPortsAreGoneWhileItRestarts)
 {
     VirtualMidiPorts ports;
     auto config = fastConfig();
-    config.restartTimeMs = 60000;   // longer than the test: it stays between its two lives
+    config.restartTimeMs = 60000; // longer than the test: it stays between its two lives
     SimulatedController unit (ports, config);
 
     AppSide app (ports, kProductPort);
@@ -64,8 +64,15 @@ TEST (SimulatedController, ItsPortsAreGoneWhileItRestarts)
 
 TEST (SimulatedController, ObeysOnlyTheEnterUpgradeMessageOfItsOwnProduct)
 {
-    struct Case { const char* what; int productId; juce::MidiMessage message; bool restarts; };
+    struct Case
+    {
+        const char* what;
+        int productId;
+        juce::MidiMessage message;
+        bool restarts;
+    };
 
+    // clang-format off
     const Case cases[] = {
         { "187 unit, its message",            187, enterUpgradeMode187(), true },
         { "187 unit, product 157's message",  187, sysEx ({ 0xf0, 0x1d, 0x03, 0x00, 0x75, 0x00, 0x7f, 0x7e, 0xf7 }), false },
@@ -76,13 +83,14 @@ TEST (SimulatedController, ObeysOnlyTheEnterUpgradeMessageOfItsOwnProduct)
         { "187 unit, a Note On",              187, juce::MidiMessage (0x90, 60, 100), false },
         { "187 unit, a frame byte",           187, juce::MidiMessage (0x9f, 0x05, 0x05), false },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
         VirtualMidiPorts ports;
         auto config = fastConfig();
         config.productId = c.productId;
-        config.restartTimeMs = 60000;   // a restart shows as the mode `restarting`
+        config.restartTimeMs = 60000; // a restart shows as the mode `restarting`
         SimulatedController unit (ports, config);
 
         AppSide app (ports, kProductPort);
@@ -147,7 +155,8 @@ TEST (SimulatedController, AWholeHandEncodedSessionLandsInFlashAndTheUnitComesBa
     for (int n = 0; n < 3; ++n)
         EXPECT_EQ (Bytes (report.flash.begin() + n * 512, report.flash.begin() + (n + 1) * 512), blockData (n)) << n;
 
-    EXPECT_TRUE (std::all_of (report.flash.begin() + 3 * 512, report.flash.end(), [] (auto b) { return b == 0xff; }));
+    EXPECT_TRUE (std::all_of (report.flash.begin() + 3 * 512, report.flash.end(), [] (auto b)
+                              { return b == 0xff; }));
 }
 
 TEST (SimulatedController, ProtocolErrorsAreRecordedAndNeverAnswered)
@@ -173,6 +182,7 @@ TEST (SimulatedController, ProtocolErrorsAreRecordedAndNeverAnswered)
         std::vector<int> codes;
     };
 
+    // clang-format off
     const Case cases[] = {
         { "bad preamble",       { connectFrame() }, asNotes (badPreamble), erase, "bad preamble: byte 2 is 0x56", { 0x7f, 0x00 } },
         { "bad checksum",       { connectFrame() }, asNotes (badChecksum), erase, "bad checksum of erase frame: 0x2C instead of 0x2B", { 0x7f, 0x00 } },
@@ -181,6 +191,7 @@ TEST (SimulatedController, ProtocolErrorsAreRecordedAndNeverAnswered)
           blockFrame (1, blockData (1)), "block 2 out of order: expected block 1", { 0x7f, 0x00, 0x01, 0x01 } },
         { "foreign message",    { connectFrame() }, withForeignMessage, erase, "not a frame byte: 90 01 02", { 0x7f, 0x00 } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -280,8 +291,10 @@ TEST (SimulatedController, UnplugAndReplugOnDemand)
     EXPECT_FALSE (unit.sendUnsolicitedReply (0x01));
 
     std::atomic<bool> pastRestartTime { false };
-    ports.callAfter (400, [&pastRestartTime] { pastRestartTime = true; });
-    ASSERT_TRUE (waitUntil ([&] { return pastRestartTime.load(); }));
+    ports.callAfter (400, [&pastRestartTime]
+                     { pastRestartTime = true; });
+    ASSERT_TRUE (waitUntil ([&]
+                            { return pastRestartTime.load(); }));
     EXPECT_EQ (unit.getMode(), Mode::unplugged);
     EXPECT_TRUE (ports.getInputNames().isEmpty());
 

@@ -57,7 +57,8 @@ public:
         if (blockInside)
         {
             entered = true;
-            waitUntil ([this] { return released.load(); });
+            waitUntil ([this]
+                       { return released.load(); });
             finished = true;
         }
     }
@@ -247,7 +248,8 @@ TEST (VirtualMidiPorts, DelayedMessagesArriveInDueOrderAndSimultaneousOnesInSend
     EXPECT_EQ (codes.back(), 1);
 }
 
-class StopGuarantee : public ::testing::TestWithParam<bool> {};
+class StopGuarantee : public ::testing::TestWithParam<bool>
+{};
 
 TEST_P (StopGuarantee, WaitsForARunningCallback)
 {
@@ -261,11 +263,12 @@ TEST_P (StopGuarantee, WaitsForARunningCallback)
     ASSERT_NE (input, nullptr);
     input->start();
     ports.sendToApp (unit, note (1));
-    ASSERT_TRUE (waitUntil ([&] { return callback.entered.load(); }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return callback.entered.load(); }));
 
     std::atomic<bool> stopping { false }, stopReturned { false }, finishedWhenStopReturned { false };
 
-    std::thread stopper ([&]
+    const auto stopInput = [&]
     {
         stopping = true;
 
@@ -276,9 +279,12 @@ TEST_P (StopGuarantee, WaitsForARunningCallback)
 
         finishedWhenStopReturned = callback.finished.load();
         stopReturned = true;
-    });
+    };
 
-    ASSERT_TRUE (waitUntil ([&] { return stopping.load(); }));
+    std::thread stopper (stopInput);
+
+    ASSERT_TRUE (waitUntil ([&]
+                            { return stopping.load(); }));
 
     // Not a timing check: it only gives a faulty stop() the chance to return too early.
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
@@ -327,7 +333,8 @@ TEST_P (StopGuarantee, NoCallbackAfterwards)
 }
 
 INSTANTIATE_TEST_SUITE_P (StopOrDestroy, StopGuarantee, ::testing::Values (false, true),
-                          [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? std::string ("Destroy") : std::string ("Stop"); });
+                          [] (const ::testing::TestParamInfo<bool>& param)
+                          { return param.param ? std::string ("Destroy") : std::string ("Stop"); });
 
 TEST (VirtualMidiPorts, ACallbackMayStopItsOwnInput)
 {

@@ -28,7 +28,11 @@ juce::String entryPids (const juce::ValueTree& tree)
 
 TEST (ProductNumber, ReadFromLeadingDecimalDigits)
 {
-    const struct { const char* pid; juce::int64 expected; } cases[] {
+    const struct
+    {
+        const char* pid;
+        juce::int64 expected;
+    } cases[] {
         { "187", 187 },
         { "  187", 187 },
         { "\t\n187", 187 },
@@ -38,7 +42,7 @@ TEST (ProductNumber, ReadFromLeadingDecimalDigits)
         { "18 7", 18 },
         { "-187", -187 },
         { "-0", 0 },
-        { "+187", 0 },        // only a minus sign is allowed
+        { "+187", 0 }, // only a minus sign is allowed
         { "- 187", 0 },
         { "", 0 },
         { "abc", 0 },
@@ -139,7 +143,7 @@ TEST (XmlNesting, PlainCataloguesAreAccepted)
         "  <?pi with <a> inside?>\n"
         "</firmwares>\n",
         "<r>> stray greater-than signs > are text</r>",
-        "<r>&AMP; &Lt;</r>",          // the parser compares these names without regard to case
+        "<r>&AMP; &Lt;</r>", // the parser compares these names without regard to case
     };
 
     for (const auto* text : documents)

@@ -50,8 +50,8 @@ juce::String nestedEntry (int depth)
 {
     // The root is one level, the entry another; the rest is inside the entry.
     return "<firmwares><firmware pid=\"187\" version=\"deep\">"
-         + juce::String::repeatedString ("<n>", depth - 2) + juce::String::repeatedString ("</n>", depth - 2)
-         + "</firmware></firmwares>";
+        + juce::String::repeatedString ("<n>", depth - 2) + juce::String::repeatedString ("</n>", depth - 2)
+        + "</firmware></firmwares>";
 }
 
 } // namespace
@@ -113,12 +113,14 @@ TEST_F (Catalogue, EveryFailureComesFromTheServersState)
 
     const auto file = [] (const juce::String& text)
     {
-        return [text] (const juce::String& folder) { server->writeFile (folder + "/firmware.xml", text); };
+        return [text] (const juce::String& folder)
+        { server->writeFile (folder + "/firmware.xml", text); };
     };
 
     const auto route = [] (const Route& r)
     {
-        return [r] (const juce::String& folder) { server->writeRoute (folder + "/firmware.xml", r); };
+        return [r] (const juce::String& folder)
+        { server->writeRoute (folder + "/firmware.xml", r); };
     };
 
     const auto valid = catalogueXml (kMixedEntries);
@@ -133,22 +135,24 @@ TEST_F (Catalogue, EveryFailureComesFromTheServersState)
         { "probe answered 304", route (Route::withStatus (304)), kUnavailable, false },
         { "an HTML page with status 200",
           file ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Maintenance</title></head>"
-                "<body><p>Back soon<br></body></html>"), kConnectionError, false },
+                "<body><p>Back soon<br></body></html>"),
+          kConnectionError, false },
         { "plain text with status 200", file ("Service temporarily unavailable"), kConnectionError, false },
         { "an empty body", route (Route::withStatus (200)), kConnectionError, false },
         { "a transfer cut off before the announced length", [truncatedTransfer] (const juce::String& folder)
           {
               server->writeSequence (folder + "/firmware.xml", { Route::withStatus (200), truncatedTransfer });
-          }, kConnectionError, false },
+          },
+          kConnectionError, false },
         { "a document cut off", file (valid.substring (0, valid.lastIndexOf ("</"))), kConnectionError, false },
         { "the read answered 404 after the probe", [valid] (const juce::String& folder)
           {
               server->writeSequence (folder + "/firmware.xml", { Route::withStatus (200, valid), Route::withStatus (404, valid) });
-          }, kConnectionError, false },
+          },
+          kConnectionError, false },
         { "a root without entries", file ("<firmwares/>"), kNoMatch, true },
         { "entries for other products only", file (catalogueXml ({ { "171" }, { "157" }, { "-187" }, { "1870" } })), kNoMatch, true },
-        { "entries without pid", file ("<firmwares><f name=\"K7\" version=\"1\" fw=\"a.bin\"/><f pid=\"\"/><f pid=\"k7\"/></firmwares>"),
-          kNoMatch, true },
+        { "entries without pid", file ("<firmwares><f name=\"K7\" version=\"1\" fw=\"a.bin\"/><f pid=\"\"/><f pid=\"k7\"/></firmwares>"), kNoMatch, true },
     };
 
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -223,9 +227,21 @@ TEST_F (Catalogue, AServerWithAnUntrustedCertificateIsUnavailable)
 
 TEST_F (Catalogue, ReachabilityIsA2xxStatus)
 {
-    const struct { int status; bool reachable; } cases[] {
-        { 200, true }, { 204, true }, { 299, true },
-        { 300, false }, { 302, false }, { 400, false }, { 401, false }, { 404, false }, { 500, false }, { 503, false },
+    const struct
+    {
+        int status;
+        bool reachable;
+    } cases[] {
+        { 200, true },
+        { 204, true },
+        { 299, true },
+        { 300, false },
+        { 302, false },
+        { 400, false },
+        { 401, false },
+        { 404, false },
+        { 500, false },
+        { 503, false },
     };
 
     for (const auto& c : cases)
@@ -240,7 +256,12 @@ TEST_F (Catalogue, ReachabilityIsA2xxStatus)
 
 TEST_F (Catalogue, HttpsRedirectsAreFollowed)
 {
-    const struct { const char* kind; int status; bool absolute; } cases[] {
+    const struct
+    {
+        const char* kind;
+        int status;
+        bool absolute;
+    } cases[] {
         { "relative 302", 302, false },
         { "absolute 301", 301, true },
         { "relative 303", 303, false },
@@ -254,7 +275,8 @@ TEST_F (Catalogue, HttpsRedirectsAreFollowed)
         server->writeFile (folder + "/moved/firmware.xml", catalogueXml (kMixedEntries));
         server->writeRoute (folder + "/firmware.xml",
                             Route::redirectTo (c.absolute ? server->httpsBase (folder) + "moved/firmware.xml"
-                                                          : juce::String ("moved/firmware.xml"), c.status));
+                                                          : juce::String ("moved/firmware.xml"),
+                                               c.status));
 
         CallerList list;
         const auto result = fetchFirmwareList (187, list.tree, server->httpsBase (folder));
@@ -358,7 +380,7 @@ TEST_F (Catalogue, OversizeBodiesAreRefused)
     unannounced.body = overLimit;
     unannounced.contentLength = "none";
 
-    Route overAnnounced;     // says more than it sends: refused on the header alone
+    Route overAnnounced; // says more than it sends: refused on the header alone
     overAnnounced.body = valid;
     overAnnounced.contentLength = juce::String (kMaxCatalogueBytes + 1);
 
@@ -366,7 +388,12 @@ TEST_F (Catalogue, OversizeBodiesAreRefused)
     atLimitUnannounced.body = atLimit;
     atLimitUnannounced.contentLength = "none";
 
-    const struct { const char* kind; Route route; juce::String expected; } cases[] {
+    const struct
+    {
+        const char* kind;
+        Route route;
+        juce::String expected;
+    } cases[] {
         { "at the limit", Route::withStatus (200, atLimit), {} },
         { "at the limit, length not announced", atLimitUnannounced, {} },
         { "one byte over", announced, kConnectionError },
@@ -389,7 +416,11 @@ TEST_F (Catalogue, OversizeBodiesAreRefused)
 TEST_F (Catalogue, DeeplyNestedBodiesAreRefusedBeforeParsing)
 {
     // 200000 levels would overflow the stack of the recursive parser: the test would crash.
-    const struct { int depth; juce::String expected; } cases[] {
+    const struct
+    {
+        int depth;
+        juce::String expected;
+    } cases[] {
         { kMaxCatalogueDepth, {} },
         { kMaxCatalogueDepth + 1, kConnectionError },
         { 200000, kConnectionError },

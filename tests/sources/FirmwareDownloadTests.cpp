@@ -5,9 +5,9 @@
 #include <functional>
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 using namespace zentor;
@@ -29,11 +29,11 @@ juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
 
 bool makeHardLink (const juce::File& existing, const juce::File& link)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return CreateHardLinkW (link.getFullPathName().toWideCharPointer(), existing.getFullPathName().toWideCharPointer(), nullptr) != 0;
-   #else
+#else
     return ::link (existing.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
-   #endif
+#endif
 }
 
 juce::MemoryBlock contentOf (const juce::File& file)
@@ -106,11 +106,18 @@ TEST_F (ImageDownload, WhatSitsAtTheTargetIsReplacedNeverWrittenThrough)
         bool victimExists;
         bool succeeds;
     } cases[] {
-        { "nothing", [] (const juce::File&, const juce::File&) { return true; }, true, true },
-        { "an old file", [] (const juce::File& at, const juce::File&) { return at.replaceWithText ("old image"); }, true, true },
-        { "a link to another file", [] (const juce::File& at, const juce::File& to) { return to.createSymbolicLink (at, false); }, true, true },
+        { "nothing", [] (const juce::File&, const juce::File&)
+          { return true; },
+          true, true },
+        { "an old file", [] (const juce::File& at, const juce::File&)
+          { return at.replaceWithText ("old image"); },
+          true, true },
+        { "a link to another file", [] (const juce::File& at, const juce::File& to)
+          { return to.createSymbolicLink (at, false); },
+          true, true },
         { "a hard link to another file",
-          [] (const juce::File& at, const juce::File& to) { return makeHardLink (to, at); },
+          [] (const juce::File& at, const juce::File& to)
+          { return makeHardLink (to, at); },
           true, true },
         { "a link to nothing yet",
           [] (const juce::File& at, const juce::File& to)
@@ -195,10 +202,16 @@ TEST_F (ImageDownload, ImagesOverTheSizeLimitAreRefused)
     Route unannounced;
     unannounced.contentLength = "none";
 
-    Route overAnnounced;   // says more than it sends: refused on the header alone
+    Route overAnnounced; // says more than it sends: refused on the header alone
     overAnnounced.contentLength = juce::String (FirmwareDownload::kMaxImageBytes + 1);
 
-    const struct { const char* kind; const juce::MemoryBlock& bytes; Route route; bool succeeds; } cases[] {
+    const struct
+    {
+        const char* kind;
+        const juce::MemoryBlock& bytes;
+        Route route;
+        bool succeeds;
+    } cases[] {
         { "at the limit", atLimit, {}, true },
         { "at the limit, length not announced", atLimit, unannounced, true },
         { "one byte over", overLimit, {}, false },
@@ -240,7 +253,12 @@ TEST_F (ImageDownload, NoByteForTheStallLimitEndsTheDownload)
     Route pauseWithinLimit = stallMidBody;
     pauseWithinLimit.pauseMs = kTestStallMs / 3;
 
-    const struct { const char* kind; Route route; bool succeeds; } cases[] {
+    const struct
+    {
+        const char* kind;
+        Route route;
+        bool succeeds;
+    } cases[] {
         { "no answer at all", silent, false },
         { "headers, then no body", noBody, false },
         { "part of the body, then nothing", stallMidBody, false },
@@ -274,7 +292,12 @@ TEST_F (ImageDownload, ASlowButSteadyLinkIsNotCutShort)
     trickle.chunkBytes = 64;
     trickle.chunkIntervalMs = 300;
 
-    const struct { const char* kind; FirmwareDownload::Limits limits; bool succeeds; } cases[] {
+    const struct
+    {
+        const char* kind;
+        FirmwareDownload::Limits limits;
+        bool succeeds;
+    } cases[] {
         { "a stall limit and no whole-download limit (as the product has)", { kTestStallMs }, true },
         { "a whole-download limit shorter than the transfer", { kTestStallMs, 2 * kTestStallMs }, false },
     };

@@ -113,7 +113,11 @@ class DialogDriver final : private juce::Timer
 public:
     using Action = std::function<void (juce::DialogWindow&)>;
 
-    explicit DialogDriver (Action actionToRun) : action (std::move (actionToRun)) { startTimer (50); }
+    explicit DialogDriver (Action actionToRun)
+        : action (std::move (actionToRun))
+    {
+        startTimer (50);
+    }
     ~DialogDriver() override { stopTimer(); }
 
     bool acted = false;
@@ -168,7 +172,7 @@ TEST (FirmwareSelectComponent, ARealDialogIsLoadedAndEscapedAsAPersonWould)
     bool nativeTitleBar = false;
     juce::Point<int> dialogCentre;
 
-    DialogDriver pickSecondAndLoad ([&] (juce::DialogWindow& dialog)
+    const auto pickSecond = [&] (juce::DialogWindow& dialog)
     {
         title = dialog.getName();
         resizable = dialog.isResizable();
@@ -180,7 +184,9 @@ TEST (FirmwareSelectComponent, ARealDialogIsLoadedAndEscapedAsAPersonWould)
         content.getVersionList().setSelectedItemIndex (1, juce::sendNotificationSync);
         content.getVersionList().hidePopup();
         content.getLoadButton().triggerClick();
-    });
+    };
+
+    DialogDriver pickSecondAndLoad (pickSecond);
 
     const auto loaded = runFirmwareSelectDialog (content, wizardStandIn);
 
@@ -195,14 +201,13 @@ TEST (FirmwareSelectComponent, ARealDialogIsLoadedAndEscapedAsAPersonWould)
 
     // Escape, as a key press reaching the window, closes it with 0; so does Cancel.
     DialogDriver pressEscape ([] (juce::DialogWindow& dialog)
-    {
-        dialog.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-    });
+                              { dialog.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)); });
 
     EXPECT_EQ (runFirmwareSelectDialog (content, wizardStandIn), 0);
     EXPECT_TRUE (pressEscape.acted);
 
-    DialogDriver pressCancel ([&content] (juce::DialogWindow&) { content.getCancelButton().triggerClick(); });
+    DialogDriver pressCancel ([&content] (juce::DialogWindow&)
+                              { content.getCancelButton().triggerClick(); });
 
     EXPECT_EQ (runFirmwareSelectDialog (content, wizardStandIn), 0);
     EXPECT_TRUE (pressCancel.acted);

@@ -6,7 +6,11 @@ using namespace zentor;
 
 TEST (HttpsAddress, OnlyTheHttpsSchemeCounts)
 {
-    const struct { const char* address; bool https; } cases[] {
+    const struct
+    {
+        const char* address;
+        bool https;
+    } cases[] {
         { "https://firmware.example/tarvex/firmware.xml", true },
         { "HTTPS://firmware.example/", true },
         { "http://firmware.example/", false },
@@ -25,24 +29,28 @@ TEST (HttpsAddress, RedirectLocationsResolveAgainstTheAnsweringAddress)
 {
     const juce::String base = "https://a.example:8443/b/c/d;p?q";
 
-    const struct { const char* location; const char* expected; } cases[] {
+    const struct
+    {
+        const char* location;
+        const char* expected;
+    } cases[] {
         { "https://other.example/x.bin", "https://other.example/x.bin" },
-        { "http://other.example/x.bin", "http://other.example/x.bin" },        // resolved; refusing it is the caller's
-        { "//other.example/x", "https://other.example/x" },                   // the scheme of the request
+        { "http://other.example/x.bin", "http://other.example/x.bin" }, // resolved; refusing it is the caller's
+        { "//other.example/x", "https://other.example/x" },             // the scheme of the request
         { "/g", "https://a.example:8443/g" },
         { "g", "https://a.example:8443/b/c/g" },
         { "./g", "https://a.example:8443/b/c/g" },
         { "g/", "https://a.example:8443/b/c/g/" },
         { "?y", "https://a.example:8443/b/c/d;p?y" },
         { "g?y", "https://a.example:8443/b/c/g?y" },
-        { "#s", "https://a.example:8443/b/c/d;p?q" },                          // fragments are never sent
+        { "#s", "https://a.example:8443/b/c/d;p?q" }, // fragments are never sent
         { "g#s", "https://a.example:8443/b/c/g" },
         { "..", "https://a.example:8443/b/" },
         { "../g", "https://a.example:8443/b/g" },
         { "../..", "https://a.example:8443/" },
-        { "../../../g", "https://a.example:8443/g" },                          // never above the root
+        { "../../../g", "https://a.example:8443/g" }, // never above the root
         { "/./g/../h", "https://a.example:8443/h" },
-        { "  /g  ", "https://a.example:8443/g" },                              // header white space
+        { "  /g  ", "https://a.example:8443/g" }, // header white space
         { "HTTPS://Other.example/X", "HTTPS://Other.example/X" },
     };
 

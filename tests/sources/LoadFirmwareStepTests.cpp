@@ -1,8 +1,8 @@
 #include "ServerFixture.h"
 
-#include "wizard/dialogs/FirmwareSelectComponent.h"
 #include "support/TestPlatform.h"
 #include "wizard/FirmwareUpgradeComponent.h"
+#include "wizard/dialogs/FirmwareSelectComponent.h"
 
 using namespace zentor;
 using namespace zentor::testing;
@@ -53,7 +53,8 @@ juce::MemoryBlock sessionImage (const FirmwareUpgradeComponent& wizard)
 int countShown (const ScriptedPrompts& prompts, const juce::String& kind)
 {
     return static_cast<int> (std::count_if (prompts.shown.begin(), prompts.shown.end(),
-                                            [&kind] (const auto& s) { return s.kind == kind; }));
+                                            [&kind] (const auto& s)
+                                            { return s.kind == kind; }));
 }
 
 /** The answer of a person who picks the line at `index` in the version dialog and presses Load. */
@@ -72,8 +73,8 @@ Prompts::VersionChoice cancelVersionDialog (juce::ValueTree&, const juce::String
     return {};
 }
 
-constexpr const char* kAtStart = "--++-";       // Activate and this step's button
-constexpr const char* kImageLoaded = "--+++";   // ... and Upgrade
+constexpr const char* kAtStart = "--++-";     // Activate and this step's button
+constexpr const char* kImageLoaded = "--+++"; // ... and Upgrade
 
 /** The Load File warning with `message` was the last thing shown, and the step stayed where it was. */
 void expectLoadRefused (const ScriptedPrompts& prompts, FirmwareUpgradeComponent& wizard, const juce::String& message)
@@ -95,9 +96,11 @@ protected:
     juce::String serveCatalogue (const juce::String& suffix = {})
     {
         const auto folder = testFolder (suffix);
+        // clang-format off
         server->writeFile (folder + "/firmware.xml", catalogueXml ({ { "187", "K7 Firmware", "1.04", "k7/1.04.bin" },
                                                                      { "171", "Q9 Ostrel", "2.00", "q9/2.00.bin" },
                                                                      { "187", "K7 Firmware", "1.05", "k7/1.05.bin" } }));
+        // clang-format on
         server->writeFile (folder + "/k7/1.04.bin", oldImage);
         server->writeFile (folder + "/k7/1.05.bin", newImage);
         return folder;
@@ -149,7 +152,12 @@ TEST_F (LoadFirmwareStep, WithoutCatalogueEntriesTheFileChooserOpensSilently)
     server->writeFile (html + "/firmware.xml", "<!DOCTYPE html><html><body>Moved<br></body></html>");
     const auto known = serveCatalogue ("known");
 
-    const struct { const char* state; juce::String baseUrl; int product; } cases[] {
+    const struct
+    {
+        const char* state;
+        juce::String baseUrl;
+        int product;
+    } cases[] {
         { "server down", "https://127.0.0.1:" + juce::String (closedPort()) + "/", 187 },
         { "no entry for the product", server->httpsBase (others), 187 },
         { "an HTML page", server->httpsBase (html), 187 },
@@ -217,7 +225,12 @@ TEST_F (LoadFirmwareStep, AFailedDownloadShowsTheAlertAndKeepsTheEarlierImage)
 
     Route plainRedirect = Route::redirectTo ({});
 
-    const struct { const char* failure; std::optional<Route> imageRoute; bool chooseNothing; } cases[] {
+    const struct
+    {
+        const char* failure;
+        std::optional<Route> imageRoute;
+        bool chooseNothing;
+    } cases[] {
         { "404 with an error page as large as an image", Route::withStatus (404, errorPage), false },
         { "500", Route::withStatus (500, errorPage), false },
         { "redirected to plain http", plainRedirect, false },
@@ -247,7 +260,8 @@ TEST_F (LoadFirmwareStep, AFailedDownloadShowsTheAlertAndKeepsTheEarlierImage)
         }
 
         if (c.chooseNothing)
-            test.prompts.versionChoices.push_back ([] (juce::ValueTree&, const juce::String&) { return Prompts::VersionChoice { true, {} }; });
+            test.prompts.versionChoices.push_back ([] (juce::ValueTree&, const juce::String&)
+                                                   { return Prompts::VersionChoice { true, {} }; });
         else
             test.prompts.versionChoices.push_back (pickVersion (1));
 
@@ -272,7 +286,7 @@ TEST_F (LoadFirmwareStep, AFailedDownloadShowsTheAlertAndKeepsTheEarlierImage)
 TEST_F (LoadFirmwareStep, AQuitWhileTheImageIsAwaitedAbandonsTheDownload)
 {
     const auto folder = serveCatalogue();
-    Route stalled;                  // a part of the image, then nothing for longer than the test
+    Route stalled; // a part of the image, then nothing for longer than the test
     stalled.pauseAt = 100;
     stalled.pauseMs = 60000;
     server->writeRoute (folder + "/k7/1.05.bin", stalled);
@@ -297,7 +311,8 @@ TEST_F (LoadFirmwareStep, AQuitWhileTheImageIsAwaitedAbandonsTheDownload)
             return;
 
         fileDuringDownload = wizard.getFirmwareFile();
-        deferred = wizard.deferQuitWhileUpgrading ([&] { ++quits; });
+        deferred = wizard.deferQuitWhileUpgrading ([&]
+                                                   { ++quits; });
     };
     closer.startTimer (20);
 
@@ -317,7 +332,7 @@ TEST_F (LoadFirmwareStep, AQuitWhileTheImageIsAwaitedAbandonsTheDownload)
 TEST_F (LoadFirmwareStep, ASecondClickDuringTheDownloadChangesNothing)
 {
     const auto folder = serveCatalogue();
-    Route slowImage;                // the image file, after a pause
+    Route slowImage; // the image file, after a pause
     slowImage.delayMs = 1500;
     server->writeRoute (folder + "/k7/1.05.bin", slowImage);
     useFolder (folder);
@@ -326,7 +341,9 @@ TEST_F (LoadFirmwareStep, ASecondClickDuringTheDownloadChangesNothing)
 
     struct ClickRecorder final : juce::Button::Listener
     {
-        explicit ClickRecorder (FirmwareUpgradeComponent& w) : wizard (w) {}
+        explicit ClickRecorder (FirmwareUpgradeComponent& w)
+            : wizard (w)
+        {}
         void buttonClicked (juce::Button*) override { stepsAtClicks.add (wizard.getCurrentStep()); }
 
         FirmwareUpgradeComponent& wizard;
@@ -339,18 +356,22 @@ TEST_F (LoadFirmwareStep, ASecondClickDuringTheDownloadChangesNothing)
     auto choose = pickVersion (1);
 
     // The person closes the dialog with Load and, while the image arrives, clicks the button again.
-    test.prompts.versionChoices.push_back ([&] (juce::ValueTree& list, const juce::String& baseUrl)
+    const auto clickAgain = [&]
     {
+        wizard.getStepButton (3).triggerClick();
+
+        // Runs after the click has been handled: is the download still awaited?
         juce::MessageManager::callAsync ([&]
-        {
-            wizard.getStepButton (3).triggerClick();
+                                         { stepAfterClick = wizard.getCurrentStep(); });
+    };
 
-            // Runs after the click has been handled: is the download still awaited?
-            juce::MessageManager::callAsync ([&] { stepAfterClick = wizard.getCurrentStep(); });
-        });
-
+    const auto loadThenClickAgain = [&] (juce::ValueTree& list, const juce::String& baseUrl)
+    {
+        juce::MessageManager::callAsync (clickAgain);
         return choose (list, baseUrl);
-    });
+    };
+
+    test.prompts.versionChoices.push_back (loadThenClickAgain);
 
     wizard.loadFirmwareClicked();
     wizard.getStepButton (3).removeListener (&recorder);
@@ -373,14 +394,19 @@ TEST_F (LoadFirmwareStep, ALocalFileMustFitTheSessionsProduct)
     ASSERT_TRUE (folder.createDirectory());
     const auto image = imageBytes (1024, 7);
 
-    const struct { int product; const char* fileName; bool accepted; } cases[] {
+    const struct
+    {
+        int product;
+        const char* fileName;
+        bool accepted;
+    } cases[] {
         { 187, "Tarvex_K7_KV_1.04.bin", true },
-        { 187, " TARVEX-K7 Kestrin Vale .bin", true },      // lower-cased and trimmed first
-        { 187, "tarvex_k7_kv.1.04.bin", true },            // only the last extension goes
+        { 187, " TARVEX-K7 Kestrin Vale .bin", true }, // lower-cased and trimmed first
+        { 187, "tarvex_k7_kv.1.04.bin", true },        // only the last extension goes
         { 187, "Tarvex_K5_Ostrel.bin", false },
         { 187, "TarvexK7_KV.bin", false },
         { 187, "firmware.bin", false },
-        { 187, "Tarvex_K7.kv", false },                    // the k and v are in the extension
+        { 187, "Tarvex_K7.kv", false }, // the k and v are in the extension
         { kUnknownProductId, "Tarvex_K5_Ostrel.bin", true },
         { kUnknownProductId, "anything at all.bin", true },
         { 42, "anything at all.bin", true },
@@ -428,8 +454,18 @@ TEST_F (LoadFirmwareStep, AnImageThatCannotBeFlashedIsRefusedWhenLoaded)
     ASSERT_TRUE (folder.createDirectory());
 
     constexpr int kMissing = -1;
-    const struct { int size; bool accepted; } cases[] {
-        { 0, false }, { 511, false }, { 512, true }, { 63487, true }, { 63488, false }, { 70000, false }, { kMissing, false },
+    const struct
+    {
+        int size;
+        bool accepted;
+    } cases[] {
+        { 0, false },
+        { 511, false },
+        { 512, true },
+        { 63487, true },
+        { 63488, false },
+        { 70000, false },
+        { kMissing, false },
     };
 
     for (const auto& c : cases)

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #endif
 
 namespace zentor::testing
@@ -23,8 +23,8 @@ juce::String environmentValue (const char* name)
     paths, which Wine's kernel32 tells. */
 juce::String serverPath (const juce::File& file)
 {
-   #if JUCE_WINDOWS
-    using UnixFileName = char* (__cdecl*) (const wchar_t*);
+#if JUCE_WINDOWS
+    using UnixFileName = char*(__cdecl*) (const wchar_t*);
 
     if (auto* kernel = GetModuleHandleW (L"kernel32.dll"))
     {
@@ -38,7 +38,7 @@ juce::String serverPath (const juce::File& file)
             }
         }
     }
-   #endif
+#endif
 
     return file.getFullPathName();
 }
@@ -55,8 +55,7 @@ juce::var routeToVar (const Route& route)
         object->setProperty ("location", route.location);
 
     if (route.contentLength.has_value())
-        object->setProperty ("contentLength", *route.contentLength == "none" ? juce::var ("none")
-                                                                              : juce::var (route.contentLength->getLargeIntValue()));
+        object->setProperty ("contentLength", *route.contentLength == "none" ? juce::var ("none") : juce::var (route.contentLength->getLargeIntValue()));
 
     if (route.truncateAt >= 0)
         object->setProperty ("truncateAt", route.truncateAt);
@@ -166,11 +165,11 @@ TestServer::~TestServer()
 juce::String TestServer::httpsBase (const juce::String& folder) const
 {
     // WinINet checks the certificate against the host's name only, never against an address.
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const juce::String host ("localhost");
-   #else
+#else
     const juce::String host ("127.0.0.1");
-   #endif
+#endif
     return "https://" + host + ":" + juce::String (httpsPort) + "/" + folder + "/";
 }
 

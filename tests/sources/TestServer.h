@@ -12,16 +12,16 @@ namespace zentor::testing
 struct Route
 {
     int status = 200;
-    std::optional<juce::String> body;           // else the file at the path, if any
-    juce::String location;                      // a Location header, when not empty
-    std::optional<juce::String> contentLength;  // announced instead of the body's size; "none": no header
-    int truncateAt = -1;                        // send only this many body bytes, then close
-    int delayMs = 0;                            // pause between the headers and the body
-    int chunkBytes = 0;                         // send the body in pieces of this size ...
-    int chunkIntervalMs = 0;                    // ... this far apart
-    int pauseAt = -1;                           // stop after this many body bytes ...
-    int pauseMs = 0;                            // ... for this long, then send the rest
-    bool hang = false;                          // read the request and never answer
+    std::optional<juce::String> body;          // else the file at the path, if any
+    juce::String location;                     // a Location header, when not empty
+    std::optional<juce::String> contentLength; // announced instead of the body's size; "none": no header
+    int truncateAt = -1;                       // send only this many body bytes, then close
+    int delayMs = 0;                           // pause between the headers and the body
+    int chunkBytes = 0;                        // send the body in pieces of this size ...
+    int chunkIntervalMs = 0;                   // ... this far apart
+    int pauseAt = -1;                          // stop after this many body bytes ...
+    int pauseMs = 0;                           // ... for this long, then send the rest
+    bool hang = false;                         // read the request and never answer
 
     static Route redirectTo (const juce::String& location, int status = 302);
     static Route withStatus (int status, const juce::String& body = {});

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include <vector>
 

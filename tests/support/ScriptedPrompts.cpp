@@ -80,7 +80,7 @@ Prompts::DeviceChoice ScriptedPrompts::chooseDevice (juce::Component&, MidiPorts
 }
 
 Prompts::VersionChoice ScriptedPrompts::chooseFirmwareVersion (juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
-                                                              juce::Component&)
+                                                               juce::Component&)
 {
     Shown s { "version", MessageBoxKind::none, "Firmware Version", {}, {} };
 

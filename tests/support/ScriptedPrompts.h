@@ -17,11 +17,11 @@ class ScriptedPrompts final : public Prompts
 public:
     struct Shown
     {
-        juce::String kind;      // "startup", "message", "device", "version", "file"
+        juce::String kind; // "startup", "message", "device", "version", "file"
         MessageBoxKind boxKind = MessageBoxKind::none;
         juce::String title;
         juce::String message;
-        juce::StringArray choices;   // device names offered, or version lines
+        juce::StringArray choices; // device names offered, or version lines
     };
 
     /** Answers, consumed in order per kind of prompt. */

@@ -14,7 +14,9 @@ namespace zentor::testing
 class TestClock final : public Clock
 {
 public:
-    explicit TestClock (int divisorToUse = 1) : divisor (divisorToUse) {}
+    explicit TestClock (int divisorToUse = 1)
+        : divisor (divisorToUse)
+    {}
 
     struct Pause
     {
@@ -28,10 +30,10 @@ public:
     /** The lengths of the pauses taken so far, in order. */
     std::vector<int> lengths() const;
 
-    std::function<juce::String()> noteAtPause;          // e.g. the window's title
-    std::function<void (int ms)> onPause;               // as a pause begins
-    std::function<void (int pauseNumber)> afterPause;   // once it is over (numbered from 1)
-    std::function<void()> onPoll;                       // before each poll
+    std::function<juce::String()> noteAtPause;        // e.g. the window's title
+    std::function<void (int ms)> onPause;             // as a pause begins
+    std::function<void (int pauseNumber)> afterPause; // once it is over (numbered from 1)
+    std::function<void()> onPoll;                     // before each poll
 
     std::vector<Pause> pauses;
     int polls = 0;

@@ -46,7 +46,7 @@ int onXError (Display* display, XErrorEvent* event)
     getErrorDatabaseText (display, "XRequest", juce::String (event->request_code).toRawUTF8(), "?", request, (int) sizeof (request));
 
     const auto line = juce::String (error) + " in " + juce::String (request) + " (request " + juce::String (event->request_code)
-                    + ") on 0x" + juce::String::toHexString ((juce::int64) event->resourceid);
+        + ") on 0x" + juce::String::toHexString ((juce::int64) event->resourceid);
 
     // Mostly a window that went away before a request about it arrived (BadWindow, BadDrawable,
     // and what follows from them); JUCE's own requests meet a few others that it shrugs off too,
@@ -138,7 +138,7 @@ xdisplay::Outcome xdisplay::runHelper (const juce::StringArray& command, int tim
     // What Xlib's default handler prints before it exits: the helper asked about a window that
     // had been destroyed.
     outcome.windowWentAway = outcome.output.contains ("X Error of failed request")
-                          && (outcome.output.contains ("BadWindow") || outcome.output.contains ("BadDrawable"));
+        && (outcome.output.contains ("BadWindow") || outcome.output.contains ("BadDrawable"));
     return outcome;
 }
 
@@ -159,8 +159,7 @@ juce::StringArray xdisplay::findWindows (const juce::String& titleRegex)
             return *ids;
 
         juce::Thread::sleep (20);
-    }
-    while (juce::Time::getMillisecondCounter() < end);
+    } while (juce::Time::getMillisecondCounter() < end);
 
     ADD_FAILURE() << "every search for a window titled " << titleRegex << " was cut short";
     return {};
@@ -176,8 +175,7 @@ bool xdisplay::waitForWindow (const juce::String& titleRegex, int timeoutMs)
             return true;
 
         juce::Thread::sleep (50);
-    }
-    while (juce::Time::getMillisecondCounter() < end);
+    } while (juce::Time::getMillisecondCounter() < end);
 
     return false;
 }
@@ -193,8 +191,7 @@ bool xdisplay::waitForNoWindow (const juce::String& titleRegex, int timeoutMs)
             return true;
 
         juce::Thread::sleep (50);
-    }
-    while (juce::Time::getMillisecondCounter() < end);
+    } while (juce::Time::getMillisecondCounter() < end);
 
     return false;
 }

@@ -13,76 +13,76 @@ namespace zentor::testing
     gone" or looks again; none of them lets it end the test process. */
 namespace xdisplay
 {
-    /** Visible windows whose title matches the regular expression. A search that meets a window
-        being destroyed is repeated, so an empty answer means that there is no such window. */
-    juce::StringArray findWindows (const juce::String& titleRegex);
+/** Visible windows whose title matches the regular expression. A search that meets a window
+    being destroyed is repeated, so an empty answer means that there is no such window. */
+juce::StringArray findWindows (const juce::String& titleRegex);
 
-    /** Waits until such a window is visible (true) or `timeoutMs` has passed (false). */
-    bool waitForWindow (const juce::String& titleRegex, int timeoutMs = 20000);
+/** Waits until such a window is visible (true) or `timeoutMs` has passed (false). */
+bool waitForWindow (const juce::String& titleRegex, int timeoutMs = 20000);
 
-    /** Waits until no such window is visible. */
-    bool waitForNoWindow (const juce::String& titleRegex, int timeoutMs = 20000);
+/** Waits until no such window is visible. */
+bool waitForNoWindow (const juce::String& titleRegex, int timeoutMs = 20000);
 
-    /** False once the window has been destroyed. */
-    bool windowExists (const juce::String& windowId);
+/** False once the window has been destroyed. */
+bool windowExists (const juce::String& windowId);
 
-    /** Waits until the window manager has placed the window: its position and size unchanged for
-        `stillMs`. False if the window went away or still moved after `timeoutMs`. */
-    bool waitUntilStill (const juce::String& windowId, int stillMs = 300, int timeoutMs = 20000);
+/** Waits until the window manager has placed the window: its position and size unchanged for
+    `stillMs`. False if the window went away or still moved after `timeoutMs`. */
+bool waitUntilStill (const juce::String& windowId, int stillMs = 300, int timeoutMs = 20000);
 
-    /** The window's title; empty if the window is gone. */
-    juce::String windowTitle (const juce::String& windowId);
+/** The window's title; empty if the window is gone. */
+juce::String windowTitle (const juce::String& windowId);
 
-    /** Position and size of a window's client area on the screen; empty if the window is gone. */
-    juce::Rectangle<int> windowGeometry (const juce::String& windowId);
+/** Position and size of a window's client area on the screen; empty if the window is gone. */
+juce::Rectangle<int> windowGeometry (const juce::String& windowId);
 
-    /** The window manager's view of a window (xprop output: _NET_WM_ALLOWED_ACTIONS, WM_NORMAL_HINTS...);
-        empty if the window is gone. */
-    juce::String windowProperties (const juce::String& windowId);
+/** The window manager's view of a window (xprop output: _NET_WM_ALLOWED_ACTIONS, WM_NORMAL_HINTS...);
+    empty if the window is gone. */
+juce::String windowProperties (const juce::String& windowId);
 
-    /** Activates the window and sends it keys, e.g. "Return", "shift+Escape", "F1". False, with
-        nothing sent, if the window could not be activated (it went away, say): keys sent anyway
-        would land in whichever window has the focus. */
-    bool sendKeys (const juce::String& windowId, const juce::String& keys);
+/** Activates the window and sends it keys, e.g. "Return", "shift+Escape", "F1". False, with
+    nothing sent, if the window could not be activated (it went away, say): keys sent anyway
+    would land in whichever window has the focus. */
+bool sendKeys (const juce::String& windowId, const juce::String& keys);
 
-    /** Clicks at a position inside the window's client area; false, without a click, if the
-        window could not be activated. */
-    bool click (const juce::String& windowId, int x, int y);
+/** Clicks at a position inside the window's client area; false, without a click, if the
+    window could not be activated. */
+bool click (const juce::String& windowId, int x, int y);
 
-    /** Saves a PNG of the whole screen. */
-    bool screenshot (const juce::File& png);
+/** Saves a PNG of the whole screen. */
+bool screenshot (const juce::File& png);
 
-    /** How a helper program ended. */
-    struct Outcome
-    {
-        juce::String output;          // standard output and error, in the order written
-        int exitCode = -1;            // -1: it could not be started; 124: it hung and was stopped
-        bool windowWentAway = false;  // it died of an X error about a window that no longer exists
+/** How a helper program ended. */
+struct Outcome
+{
+    juce::String output;         // standard output and error, in the order written
+    int exitCode = -1;           // -1: it could not be started; 124: it hung and was stopped
+    bool windowWentAway = false; // it died of an X error about a window that no longer exists
 
-        bool succeeded() const { return exitCode == 0 && ! windowWentAway; }
-    };
+    bool succeeded() const { return exitCode == 0 && ! windowWentAway; }
+};
 
-    /** Runs a helper program to its end; one that hangs is stopped after `timeoutSeconds`. */
-    Outcome runHelper (const juce::StringArray& command, int timeoutSeconds = 30);
+/** Runs a helper program to its end; one that hangs is stopped after `timeoutSeconds`. */
+Outcome runHelper (const juce::StringArray& command, int timeoutSeconds = 30);
 
-    /** Runs a command and returns its standard output (and error). */
-    juce::String run (const juce::StringArray& command);
+/** Runs a command and returns its standard output (and error). */
+juce::String run (const juce::StringArray& command);
 
-    /** Makes X errors in this process non-fatal. Xlib's default handler prints the error and calls
-        exit(), which ends a test executable without a word from GoogleTest; JUCE installs a
-        handler of its own only in applications, not in test executables. Errors are logged and
-        noted instead, and the tests go on to pass or fail on what they check. Called before main()
-        by every executable that includes this header; calling it again does nothing. */
-    bool tolerateVanishingWindows();
+/** Makes X errors in this process non-fatal. Xlib's default handler prints the error and calls
+    exit(), which ends a test executable without a word from GoogleTest; JUCE installs a
+    handler of its own only in applications, not in test executables. Errors are logged and
+    noted instead, and the tests go on to pass or fail on what they check. Called before main()
+    by every executable that includes this header; calling it again does nothing. */
+bool tolerateVanishingWindows();
 
-    /** The X errors that this process has met and let pass, one line each, such as
-        "BadWindow (invalid Window parameter) in X_QueryTree (request 15) on 0x400004". */
-    juce::StringArray toleratedXErrors();
-}
+/** The X errors that this process has met and let pass, one line each, such as
+    "BadWindow (invalid Window parameter) in X_QueryTree (request 15) on 0x400004". */
+juce::StringArray toleratedXErrors();
+} // namespace xdisplay
 
 namespace detail
 {
-    inline const bool xErrorsTolerated = xdisplay::tolerateVanishingWindows();
+inline const bool xErrorsTolerated = xdisplay::tolerateVanishingWindows();
 }
 
 /** A program started for a test; killed when the object goes if it is still running. */

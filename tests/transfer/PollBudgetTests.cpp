@@ -20,7 +20,7 @@ class ReplyScript
 public:
     struct Frame
     {
-        juce::String kind;   // "connect", "erase", "block", "reset"
+        juce::String kind; // "connect", "erase", "block", "reset"
         int block = -1;
     };
 
@@ -72,8 +72,10 @@ private:
 
     static Frame frameAt (int sent)
     {
-        if (sent <= 17)  return { "connect" };
-        if (sent <= 34)  return { "erase" };
+        if (sent <= 17)
+            return { "connect" };
+        if (sent <= 34)
+            return { "erase" };
 
         const auto afterErase = sent - 34;
 
@@ -85,9 +87,12 @@ private:
 
     static juce::uint8 codeOf (const Frame& frame)
     {
-        if (frame.kind == "connect")  return 0x7F;
-        if (frame.kind == "erase")    return 0x00;
-        if (frame.kind == "block")    return 0x01;
+        if (frame.kind == "connect")
+            return 0x7F;
+        if (frame.kind == "erase")
+            return 0x00;
+        if (frame.kind == "block")
+            return 0x01;
         return 0x02;
     }
 
@@ -108,11 +113,13 @@ struct PollBudget : public ::testing::Test
 {
     PollBudget()
     {
-        ports.addPort (kPortName);   // a boot-loader port whose replies the script makes
+        ports.addPort (kPortName); // a boot-loader port whose replies the script makes
         script.ports = &ports;
         script.session = &session;
-        clock.onPause = [this] (int) { script.paused(); };
-        clock.onPoll = [this] { script.polled(); };
+        clock.onPause = [this] (int)
+        { script.paused(); };
+        clock.onPoll = [this]
+        { script.polled(); };
         session.openPorts (kPortName);
         juce::MemoryBlock image (63487);
         image.fillWith (0x42);
@@ -132,8 +139,9 @@ struct PollBudget : public ::testing::Test
 
 TEST_F (PollBudget, ABlockWithoutReplyGetsPhaseAThenThirtyMorePolls)
 {
-    script.eraseRepliedBeforeItsWait = true;   // the erase wait leaves the count at 0
-    script.repliesAt = [] (const auto& frame, int poll) { return frame.kind == "connect" && poll == 1; };
+    script.eraseRepliedBeforeItsWait = true; // the erase wait leaves the count at 0
+    script.repliesAt = [] (const auto& frame, int poll)
+    { return frame.kind == "connect" && poll == 1; };
 
     EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
     EXPECT_EQ (script.pollsPerFrame["erase"], 0);
@@ -142,7 +150,8 @@ TEST_F (PollBudget, ABlockWithoutReplyGetsPhaseAThenThirtyMorePolls)
 
 TEST_F (PollBudget, PhaseAContinuesFromTheCountThePreviousWaitLeft)
 {
-    script.repliesAt = [] (const auto& frame, int poll) { return (frame.kind == "connect" || frame.kind == "erase") && poll == 1; };
+    script.repliesAt = [] (const auto& frame, int poll)
+    { return (frame.kind == "connect" || frame.kind == "erase") && poll == 1; };
 
     EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
     EXPECT_EQ (script.pollsPerFrame["erase"], 1);
@@ -168,7 +177,11 @@ TEST_F (PollBudget, AStrayReplyBeforeAFrameIsSentDoesNotAnswerIt)
 
 TEST_F (PollBudget, CommandWaitsEachHave180Polls)
 {
-    const struct { const char* silentFrame; const char* message; } cases[] {
+    const struct
+    {
+        const char* silentFrame;
+        const char* message;
+    } cases[] {
         { "connect", "Could not connect to hardware" },
         { "erase", "Could not erase existing firmware" },
         { "reset", "Could not reset the device" },
@@ -177,7 +190,8 @@ TEST_F (PollBudget, CommandWaitsEachHave180Polls)
     for (const auto& c : cases)
     {
         script.startOver();
-        script.repliesAt = [&] (const auto& frame, int poll) { return frame.kind != c.silentFrame && poll == 1; };
+        script.repliesAt = [&] (const auto& frame, int poll)
+        { return frame.kind != c.silentFrame && poll == 1; };
 
         EXPECT_EQ (upload().getErrorMessage(), c.message);
         EXPECT_EQ (script.pollsPerFrame[c.silentFrame], 180) << c.silentFrame;
@@ -194,10 +208,15 @@ TEST_F (PollBudget, ConsecutiveBlocksShareOneBudgetAndTheBlockThatExhaustsItGets
     // 21, block 10 at 56, block 71 at 178, and block 72 reaches 180 in its second poll. It then
     // gets 30 more polls; a reply in the last of them still counts, as in every other wait.
     constexpr int kNever = -1;
-    const struct { int block72ReplyPoll; bool succeeds; int block72Polls; } cases[] {
-        { 25, true, 25 },             // 2 polls of phase A, 23 of the 30 that follow
-        { 31, true, 31 },             // the 29th of the 30
-        { 32, true, 2 + 30 },         // the 30th: the block was written, the last look sees it
+    const struct
+    {
+        int block72ReplyPoll;
+        bool succeeds;
+        int block72Polls;
+    } cases[] {
+        { 25, true, 25 },     // 2 polls of phase A, 23 of the 30 that follow
+        { 31, true, 31 },     // the 29th of the 30
+        { 32, true, 2 + 30 }, // the 30th: the block was written, the last look sees it
         { kNever, false, 2 + 30 },
     };
 

@@ -11,7 +11,9 @@ using UpgradeStep = UploadFixture;
 /** The same, on the real clock: each reply wait runs once at its true length here. */
 struct UpgradeStepRealTime : public UploadFixture
 {
-    UpgradeStepRealTime() : UploadFixture (1) {}
+    UpgradeStepRealTime()
+        : UploadFixture (1)
+    {}
 };
 
 std::vector<bool> enabledButtons (FirmwareUpgradeComponent& wizard)
@@ -42,17 +44,19 @@ void expectBackAtStart (FirmwareUpgradeComponent& wizard)
 TEST_F (UpgradeStep, SuccessIsAnInformationBoxAndTheWizardStartsOver)
 {
     sim::FaultPlan plan;
-    plan.commandServiceMs = 3;   // the answers come once the session waits for them
+    plan.commandServiceMs = 3; // the answers come once the session waits for them
     plan.blockServiceMs = 3;
     plugInBootloader (plan);
     loadImageFile (activate(), writeImage (makeImage (3000)));
     const auto image = makeImage (3000);
 
     bool buttonsLockedDuringUpload = true;
-    onPoll = [&] { buttonsLockedDuringUpload &= enabledButtons (*wizard) == std::vector<bool> (5, false); };
+    onPoll = [&]
+    { buttonsLockedDuringUpload &= enabledButtons (*wizard) == std::vector<bool> (5, false); };
 
     double progressWhenBoxShown = -1.0;
-    prompts.onMessageBox = [&] (const auto&) { progressWhenBoxShown = wizard->getProgress(); };
+    prompts.onMessageBox = [&] (const auto&)
+    { progressWhenBoxShown = wizard->getProgress(); };
 
     wizard->upgradeClicked();
 
@@ -107,12 +111,13 @@ TEST_F (UpgradeStep, TheBarNeverGoesBeyondFullForAnImageThatIsNotAWholeNumberOfB
     // 1000 bytes: the last block reports 1024 of 1003. Above 1.0 the bar would spin with no
     // percentage through "Resetting..." and the result box.
     sim::FaultPlan plan;
-    plan.commandServiceMs = 3;   // the reset's wait has polls in which the bar is seen
+    plan.commandServiceMs = 3; // the reset's wait has polls in which the bar is seen
     plugInBootloader (plan);
     loadImageFile (activate(), writeImage (makeImage (1000)));
 
     double progressWhenBoxShown = -1.0;
-    prompts.onMessageBox = [&] (const auto&) { progressWhenBoxShown = wizard->getProgress(); };
+    prompts.onMessageBox = [&] (const auto&)
+    { progressWhenBoxShown = wizard->getProgress(); };
 
     wizard->upgradeClicked();
 
@@ -139,10 +144,16 @@ TEST_F (UpgradeStepRealTime, EachDeviceFailureIsShownAfterItsFullWait)
 {
     using sim::FrameKind;
 
-    const struct { FrameKind silent; int index; int minimumMs; const char* message; } cases[] {
+    const struct
+    {
+        FrameKind silent;
+        int index;
+        int minimumMs;
+        const char* message;
+    } cases[] {
         { FrameKind::connect, sim::ReplyFault::kEvery, 5940, "Could not connect to hardware" },
         { FrameKind::erase, sim::ReplyFault::kEvery, 5940, "Could not erase existing firmware" },
-        { FrameKind::block, 1, 6930 - 33, "Could not write new firmware" },   // block 0's wait left one poll
+        { FrameKind::block, 1, 6930 - 33, "Could not write new firmware" }, // block 0's wait left one poll
         { FrameKind::reset, sim::ReplyFault::kEvery, 5940, "Could not reset the device" },
     };
 
@@ -155,9 +166,11 @@ TEST_F (UpgradeStepRealTime, EachDeviceFailureIsShownAfterItsFullWait)
 
         // The wait for the silent frame begins when the frame's stage starts polling.
         juce::uint32 waitStarted = 0;
-        onPoll = [&] { if (waitStarted == 0) waitStarted = juce::Time::getMillisecondCounter(); };
+        onPoll = [&]
+        { if (waitStarted == 0) waitStarted = juce::Time::getMillisecondCounter(); };
         juce::uint32 failedAt = 0;
-        prompts.onMessageBox = [&] (const auto&) { failedAt = juce::Time::getMillisecondCounter(); };
+        prompts.onMessageBox = [&] (const auto&)
+        { failedAt = juce::Time::getMillisecondCounter(); };
 
         if (c.silent != FrameKind::connect)
         {
@@ -166,8 +179,8 @@ TEST_F (UpgradeStepRealTime, EachDeviceFailureIsShownAfterItsFullWait)
             {
                 const auto report = unit->getReport();
                 const auto reached = kind == FrameKind::erase ? report.eraseFrames > 0
-                                   : kind == FrameKind::reset ? report.resetFrames > 0
-                                   : report.blocksWritten.size() >= 1 && report.bytesReceived >= 34 + 2 * 530;
+                    : kind == FrameKind::reset                ? report.resetFrames > 0
+                                                              : report.blocksWritten.size() >= 1 && report.bytesReceived >= 34 + 2 * 530;
 
                 if (reached && waitStarted == 0)
                     waitStarted = juce::Time::getMillisecondCounter();
@@ -207,7 +220,8 @@ TEST_F (UpgradeStep, AQuitDuringTheUploadWaitsForItToEnd)
         if (deferred)
             statusWhileHeld.addIfNotAlreadyThere (wizard->getStatusText());
         else if (wizard->getStatusText() == "Installing...")
-            deferred = wizard->deferQuitWhileUpgrading ([&] { ++quits; });
+            deferred = wizard->deferQuitWhileUpgrading ([&]
+                                                        { ++quits; });
     };
 
     EXPECT_FALSE (wizard->deferQuitWhileUpgrading ([] {})) << "nothing runs yet: the caller quits at once";

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "simulator/SimulatedController.h"
-#include "support/TestImages.h"
 #include "support/TestClock.h"
+#include "support/TestImages.h"
 #include "support/TestPlatform.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
@@ -88,7 +88,8 @@ struct UploadFixture : public ::testing::Test
     {
         directSession = std::make_unique<UploadSession> (ports, clock, kSupportedProductId, log);
         directSession->openPorts (portName);
-        observe = [this] { return Poll { log.getLastStatus(), 0.0 }; };
+        observe = [this]
+        { return Poll { log.getLastStatus(), 0.0 }; };
         return *directSession;
     }
 
@@ -102,7 +103,8 @@ struct UploadFixture : public ::testing::Test
     /** The clock notes what this wizard shows at every poll. */
     void watch (FirmwareUpgradeComponent& shown)
     {
-        observe = [&shown] { return Poll { shown.getStatusText(), shown.getProgress() }; };
+        observe = [&shown]
+        { return Poll { shown.getStatusText(), shown.getProgress() }; };
     }
 
     /** Runs the wizard's Activate step, choosing the boot-loader's port; returns its session. */

@@ -51,11 +51,13 @@ TEST_F (UploadSessionRuns, StagesReportTheirProgressThenTheirStatusInOrder)
     ASSERT_TRUE (session.uploadFirmware().wasOk());
 
     // 1000 bytes: total 1003; reports 0, 1, 2, 512 and 1024, the last one above the total, as sent.
+    // clang-format off
     EXPECT_EQ (log.getEntries(), juce::StringArray ({ "progress 0/1003", "status Connecting...",
                                                       "progress 1/1003", "status Erasing...",
                                                       "progress 2/1003", "status Installing...",
                                                       "progress 512/1003", "progress 1024/1003",
                                                       "status Resetting..." }));
+    // clang-format on
 }
 
 TEST_F (UploadSessionRuns, AStrayEraseReplyDuringTheConnectStageIsNotTheEraseAnswer)
@@ -113,7 +115,7 @@ TEST_F (UploadSessionRuns, RefusesBadImagesBeforeSendingAnything)
 
 TEST_F (UploadSessionRuns, PortChecksComeFirst)
 {
-    UploadSession session (ports, clock, kSupportedProductId, log);   // nothing opened
+    UploadSession session (ports, clock, kSupportedProductId, log); // nothing opened
 
     EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Input device is open") << "even with no image";
 

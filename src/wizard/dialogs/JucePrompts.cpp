@@ -10,12 +10,14 @@ namespace
 
 juce::MessageBoxIconType iconFor (MessageBoxKind kind)
 {
+    // clang-format off
     switch (kind)
     {
         case MessageBoxKind::information: return juce::MessageBoxIconType::InfoIcon;
         case MessageBoxKind::warning:     return juce::MessageBoxIconType::WarningIcon;
         case MessageBoxKind::none:        break;
     }
+    // clang-format on
 
     return juce::MessageBoxIconType::NoIcon;
 }

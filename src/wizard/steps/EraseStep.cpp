@@ -10,8 +10,8 @@ void FirmwareUpgradeComponent::eraseClicked()
     setCurrentStep (0);
 
     auto output = listMidiPortNames (platform.midi, true).contains (controllerDeviceName)
-                    ? openOutputNamed (platform.midi, controllerDeviceName)
-                    : nullptr;
+        ? openOutputNamed (platform.midi, controllerDeviceName)
+        : nullptr;
 
     // A controller that is gone or busy is not reported: Activate simply stays disabled.
     if (output == nullptr)

@@ -71,7 +71,8 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
 
     FirmwareDownload download (address.toString (true), firmwareFile);
 
-    const auto waitIsOver = [this, &download] { return download.isFinished() || pendingQuit != nullptr; };
+    const auto waitIsOver = [this, &download]
+    { return download.isFinished() || pendingQuit != nullptr; };
     const juce::ScopedValueSetter<bool> running (downloadRunning, true);
 
     if (download.start())

@@ -11,8 +11,10 @@ LOCK = flock /tmp/tarvexk7-upgrader-build.lock
 deps:
 	@scripts/install-deps.sh
 
+# Ninja starts compiling a library's files while the libraries below it still link, which keeps both
+# cores busy where Make's generator leaves one idle (a build folder keeps the generator it began with).
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 configure: deps $(BUILD)/CMakeCache.txt
 
@@ -58,6 +60,15 @@ clean:
 	rm -rf $(BUILD) $(BUILD_WIN) build-asan build-tsan
 
 # Every GUI suite ten times in a row beside two CPU-bound processes: what a shared CI machine does to them.
+# The layout .clang-format describes: `make format-check` fails on a file laid out otherwise (CI runs
+# it); `make format` rewrites the files so.
+.PHONY: format format-check
+format-check: deps
+	@scripts/check-format.sh
+
+format: deps
+	@scripts/check-format.sh fix
+
 .PHONY: stress-gui
 stress-gui: build
 	@scripts/stress-gui.sh $(BUILD) 10
@@ -71,7 +82,7 @@ windows-deps:
 	@scripts/install-windows-deps.sh
 
 $(BUILD_WIN)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(BUILD_WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
 	    -DUPGRADER_LINUX_BUILD_DIR=$(CURDIR)/$(BUILD)
 
 windows: deps windows-deps $(BUILD_WIN)/CMakeCache.txt

@@ -9,7 +9,9 @@ LOCK="flock /tmp/tarvexk7-upgrader-build.lock"
 dir=${FUZZ_BUILD:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 
-$LOCK cmake -S fuzz -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+generator=""
+[ -f "$dir/CMakeCache.txt" ] || generator="-G Ninja"
+$LOCK cmake -S fuzz -B "$dir" $generator -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 $LOCK cmake --build "$dir" -j2
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -9,18 +9,13 @@ find_package (PNG REQUIRED)
 find_package (JPEG REQUIRED)
 target_link_libraries (juce_modules PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 
-# The sources suite trusts its test authority through the Windows certificate store. Under Wine
-# its HTTPS cases do not pass yet (README, "Windows"): the suite is built but its run is disabled.
-if (TARGET sources_tests)
-    target_link_libraries (sources_tests PRIVATE crypt32)
-    set_tests_properties (sources PROPERTIES DISABLED TRUE)
-endif()
-
-# The command line's suite shares that server; one of its port cases also expects Linux's
-# open-twice behaviour. Built, but not run under Wine yet.
-if (TARGET cli_tests)
-    set_tests_properties (cli PROPERTIES DISABLED TRUE)
-endif()
+# The sources suite and the command line's suite, which shares its HTTPS test server, trust the
+# test authority through the Windows certificate store (tests/sources/WindowsTestAuthority.cpp).
+foreach (suite sources_tests cli_tests)
+    if (TARGET ${suite})
+        target_link_libraries (${suite} PRIVATE crypt32)
+    endif()
+endforeach()
 
 set (UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7Upgrader>)
 if (TARGET TarvexK7UpgraderDemo)

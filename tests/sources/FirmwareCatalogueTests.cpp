@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include "firmware/FirmwareCatalogue.h"
+#include "support/Wine.h"
 
 #include <functional>
 
@@ -438,6 +439,11 @@ TEST_F (Catalogue, DeeplyNestedBodiesAreRefusedBeforeParsing)
 
 TEST_F (Catalogue, AServerThatAcceptsAndNeverAnswersIsGivenUp)
 {
+    // Both ends come from the client's own time-outs, which JUCE sets on its WinINet session.
+    if (isRunningUnderWine())
+        GTEST_SKIP() << "Wine 8's WinINet ignores the receive time-outs set on a session (a FIXME in its log) "
+                        "and ends no blocked read when the request is closed: the fetch would wait for ever";
+
     // A listener that completes connections and never says a word: the probe's time-out ends it.
     juce::StreamingSocket silent;
     ASSERT_TRUE (silent.createListener (0, "127.0.0.1"));

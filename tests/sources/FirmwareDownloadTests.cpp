@@ -1,8 +1,10 @@
 #include "ServerFixture.h"
 
 #include "firmware/FirmwareDownload.h"
+#include "support/Wine.h"
 
 #include <functional>
+#include <vector>
 
 #if JUCE_WINDOWS
 #include <windows.h>
@@ -33,6 +35,18 @@ bool makeHardLink (const juce::File& existing, const juce::File& link)
     return CreateHardLinkW (link.getFullPathName().toWideCharPointer(), existing.getFullPathName().toWideCharPointer(), nullptr) != 0;
 #else
     return ::link (existing.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+#endif
+}
+
+/** JUCE makes no links in a MinGW build of it: on Windows the link is made here. */
+bool makeSymbolicLink (const juce::File& link, const juce::String& targetPath)
+{
+#if JUCE_WINDOWS
+    return CreateSymbolicLinkW (link.getFullPathName().toWideCharPointer(), targetPath.toWideCharPointer(),
+                                SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+        && link.isSymbolicLink();
+#else
+    return juce::File::createSymbolicLink (link, targetPath, false);
 #endif
 }
 
@@ -88,6 +102,58 @@ protected:
         return run.succeeded();
     }
 
+    /** Something planted at the target before a download, and what the download must then do. */
+    struct Planted
+    {
+        const char* planted;
+        std::function<bool (const juce::File& at, const juce::File& victim)> plant;
+        bool victimExists;
+        bool succeeds;
+    };
+
+    /** Each case on its own: planted, downloaded over, and what is left looked at. */
+    void expectReplacedNeverWrittenThrough (const std::vector<Planted>& cases)
+    {
+        const auto victim = work.getChildFile ("victim");
+        const juce::String victimText ("a file that only happens to be where a link points");
+
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            const auto& c = cases[i];
+            SCOPED_TRACE (c.planted);
+
+            ASSERT_TRUE (work.deleteRecursively() && work.createDirectory());
+
+            if (c.victimExists)
+            {
+                ASSERT_TRUE (victim.replaceWithText (victimText));
+            }
+
+            ASSERT_TRUE (c.plant (target, victim));
+
+            EXPECT_EQ (download (serve (image, {}, juce::String (static_cast<int> (i)))), c.succeeds);
+
+            if (c.victimExists)
+            {
+                EXPECT_EQ (victim.loadFileAsString(), victimText) << "written through";
+            }
+            else
+            {
+                EXPECT_FALSE (victim.existsAsFile() || victim.isSymbolicLink()) << "created through a link";
+            }
+
+            if (c.succeeds)
+            {
+                EXPECT_FALSE (target.isSymbolicLink());
+                EXPECT_EQ (contentOf (target), image);
+            }
+            else
+            {
+                EXPECT_EQ (target.getChildFile ("kept").loadFileAsString(), "kept");
+            }
+        }
+    }
+
     const juce::File work = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getNonexistentChildFile ("firmware-download-tests", {});
     const juce::File target = work.getChildFile ("image.bin");
@@ -96,78 +162,40 @@ protected:
 
 TEST_F (ImageDownload, WhatSitsAtTheTargetIsReplacedNeverWrittenThrough)
 {
-    const auto victim = work.getChildFile ("victim");
-    const juce::String victimText ("a file that only happens to be where a link points");
-
-    const struct
-    {
-        const char* planted;
-        std::function<bool (const juce::File& at, const juce::File& victim)> plant;
-        bool victimExists;
-        bool succeeds;
-    } cases[] {
+    expectReplacedNeverWrittenThrough ({
         { "nothing", [] (const juce::File&, const juce::File&)
           { return true; },
           true, true },
         { "an old file", [] (const juce::File& at, const juce::File&)
           { return at.replaceWithText ("old image"); },
           true, true },
-        { "a link to another file", [] (const juce::File& at, const juce::File& to)
-          { return to.createSymbolicLink (at, false); },
-          true, true },
         { "a hard link to another file",
           [] (const juce::File& at, const juce::File& to)
           { return makeHardLink (to, at); },
           true, true },
-        { "a link to nothing yet",
-          [] (const juce::File& at, const juce::File& to)
-          {
-              return juce::File::createSymbolicLink (at, to.getFullPathName(), false);
-          },
-          false, true },
         { "a folder that cannot be removed",
           [] (const juce::File& at, const juce::File&)
           {
               return at.createDirectory() && at.getChildFile ("kept").replaceWithText ("kept");
           },
           true, false },
-    };
+    });
+}
 
-    for (size_t i = 0; i < std::size (cases); ++i)
-    {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.planted);
+TEST_F (ImageDownload, ASymbolicLinkAtTheTargetIsReplacedNeverFollowed)
+{
+    if (isRunningUnderWine())
+        GTEST_SKIP() << "Wine 8's CreateSymbolicLinkW returns TRUE and makes nothing: no link can be planted";
 
-        ASSERT_TRUE (work.deleteRecursively() && work.createDirectory());
-
-        if (c.victimExists)
-        {
-            ASSERT_TRUE (victim.replaceWithText (victimText));
-        }
-
-        ASSERT_TRUE (c.plant (target, victim));
-
-        EXPECT_EQ (download (serve (image, {}, juce::String (static_cast<int> (i)))), c.succeeds);
-
-        if (c.victimExists)
-        {
-            EXPECT_EQ (victim.loadFileAsString(), victimText) << "written through";
-        }
-        else
-        {
-            EXPECT_FALSE (victim.existsAsFile() || victim.isSymbolicLink()) << "created through a link";
-        }
-
-        if (c.succeeds)
-        {
-            EXPECT_FALSE (target.isSymbolicLink());
-            EXPECT_EQ (contentOf (target), image);
-        }
-        else
-        {
-            EXPECT_EQ (target.getChildFile ("kept").loadFileAsString(), "kept");
-        }
-    }
+    expectReplacedNeverWrittenThrough ({
+        { "a link to another file", [] (const juce::File& at, const juce::File& to)
+          { return makeSymbolicLink (at, to.getFullPathName()); },
+          true, true },
+        { "a link to nothing yet",
+          [] (const juce::File& at, const juce::File& to)
+          { return makeSymbolicLink (at, to.getFullPathName()); },
+          false, true },
+    });
 }
 
 TEST_F (ImageDownload, ABodyCutShortLeavesNoPartOfTheImage)
@@ -237,11 +265,22 @@ TEST_F (ImageDownload, ImagesOverTheSizeLimitAreRefused)
     }
 }
 
-TEST_F (ImageDownload, NoByteForTheStallLimitEndsTheDownload)
+TEST_F (ImageDownload, NoAnswerForTheStallLimitEndsTheDownload)
 {
+    // The stall watch closes the client's request handle, which ends a blocked read on Windows.
+    if (isRunningUnderWine())
+        GTEST_SKIP() << "Wine 8's WinINet ends no blocked read when its handle is closed, and ignores the "
+                        "receive time-outs JUCE sets: the download would wait for the server for ever";
+
     Route silent;
     silent.hang = true;
 
+    EXPECT_FALSE (download (serve (image, silent), { kTestStallMs }));
+    EXPECT_FALSE (target.exists());
+}
+
+TEST_F (ImageDownload, NoByteForTheStallLimitEndsTheDownload)
+{
     Route noBody;
     noBody.delayMs = 2 * kTestStallMs;
 
@@ -259,7 +298,6 @@ TEST_F (ImageDownload, NoByteForTheStallLimitEndsTheDownload)
         Route route;
         bool succeeds;
     } cases[] {
-        { "no answer at all", silent, false },
         { "headers, then no body", noBody, false },
         { "part of the body, then nothing", stallMidBody, false },
         { "part of the body, a pause within the limit, the rest", pauseWithinLimit, true },

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <wincrypt.h>
 #include <windows.h>
+
+// Only after windows.h, whose types it uses.
+#include <wincrypt.h>
 
 #include <vector>
 
@@ -23,7 +25,7 @@ public:
     void SetUp() override
     {
         const auto tlsDir = juce::SystemStats::getEnvironmentVariable ("SOURCES_TEST_TLS_DIR", {});
-        ASSERT_TRUE (tlsDir.isNotEmpty()) << "run sources_tests.exe through tests/sources/run-wine.sh";
+        ASSERT_TRUE (tlsDir.isNotEmpty()) << "run the suite through its run-wine.sh (ctest does)";
 
         const auto pem = juce::File (tlsDir).getChildFile ("trusted-ca.crt").loadFileAsString();
         DWORD size = 0;
@@ -38,12 +40,19 @@ public:
         ASSERT_TRUE (CertAddEncodedCertificateToStore (store, X509_ASN_ENCODING, der.data(), size,
                                                        CERT_STORE_ADD_REPLACE_EXISTING, &added))
             << "the ROOT store refused the test authority: error " << GetLastError();
+
+        // Wine keeps a registry store's changes in memory until they are committed, while the
+        // chain engine reads the registry: left so, the authority is not found, and WinINet calls
+        // the one-certificate chain it is left with ERROR_INTERNET_SEC_CERT_REV_FAILED.
+        ASSERT_TRUE (CertControlStore (store, 0, CERT_STORE_CTRL_COMMIT, nullptr))
+            << "the ROOT store did not keep the test authority: error " << GetLastError();
     }
 
     void TearDown() override
     {
-        if (added != nullptr)
-            CertDeleteCertificateFromStore (std::exchange (added, nullptr));
+        // Committed at once as well: Wine would otherwise leave the authority in the prefix.
+        if (added != nullptr && CertDeleteCertificateFromStore (std::exchange (added, nullptr)))
+            CertControlStore (store, 0, CERT_STORE_CTRL_COMMIT, nullptr);
 
         if (store != nullptr)
             CertCloseStore (std::exchange (store, nullptr), 0);

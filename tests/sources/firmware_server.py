@@ -27,12 +27,25 @@ seconds, whichever comes first.
 import argparse
 import json
 import os
+import socket
 import ssl
 import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
+
+
+def close_tls(connection):
+    """Sends the TLS close alert and gives up the connection without waiting for the client's.
+
+    A client reading a body to its end (no Content-Length, or one cut short) must see the end come.
+    Left to itself, unwrap() would wait for the client's alert, and WinINet under Wine neither
+    sends one nor takes ours as the end: both would wait until the socket's time-out. Reading is
+    shut first, so the wait ends at once; the alert still goes out."""
+    with socket.fromfd(connection.fileno(), socket.AF_INET, socket.SOCK_STREAM) as raw:
+        raw.shutdown(socket.SHUT_RD)
+    connection.unwrap()
 
 
 class Server(ThreadingHTTPServer):
@@ -62,7 +75,7 @@ class Server(ThreadingHTTPServer):
         finally:
             try:
                 if self.context is not None:
-                    request.unwrap()
+                    close_tls(request)
             except (OSError, ssl.SSLError, ValueError):
                 pass
             request.close()

@@ -1,14 +1,15 @@
 #!/bin/sh
-# Runs the Windows build of the firmware sources tests under Wine against their own HTTPS servers.
+# Runs a Windows build of the tests that use the firmware sources' HTTPS test server (the sources
+# suite, the command line's suite) under Wine.
 # WinINet checks certificates against the Windows ROOT store of the Wine prefix: the test process
 # itself imports the throw-away authority there (WindowsTestAuthority.cpp) and removes it when it
 # ends. WinINet matches the server's name, not its address: the tests ask for https://localhost.
 #
-#   run-wine.sh sources_tests.exe [gtest arguments...]     (WINEPREFIX names the prefix)
+#   run-wine.sh sources_tests.exe|cli_tests.exe [gtest arguments...]     (WINEPREFIX names the prefix)
 set -eu
 
 if [ $# -lt 1 ]; then
-    echo "usage: $0 <sources_tests.exe> [gtest arguments...]" >&2
+    echo "usage: $0 <tests.exe> [gtest arguments...]" >&2
     exit 2
 fi
 
@@ -17,13 +18,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/sources-tests-wine.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
 "$here/make-test-certificates.sh" "$work"
-
-# WinINet under Wine checks revocation for every certificate below the root, and a throw-away
-# authority publishes no revocation list: the trusted server's certificate is made its own root.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=localhost" \
-    -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" -addext "extendedKeyUsage=serverAuth" \
-    -keyout "$work/server.key" -out "$work/server.crt" 2>/dev/null
-cp "$work/server.crt" "$work/trusted-ca.crt"
 
 # The test process is a Windows program: it is given Windows paths. The server is a Linux program.
 SOURCES_TEST_TLS_DIR=$(winepath -w "$work" 2>/dev/null)

@@ -22,14 +22,23 @@ if (TARGET TarvexK7UpgraderDemo)
     list (APPEND UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7UpgraderDemo>)
 endif()
 
-# The command-line upgrader is no JUCE GUI app: its version resource and icon come from a script of
-# its own, with the icon that juceaide makes for the GUI program.
+# One version resource for every program. The GUI programs' resource script (written by
+# juce_add_gui_app, with their icon) includes it in place of its own version block.
+string (REPLACE "." "," UPGRADER_VERSION_COMMAS "${UPGRADER_VERSION_STRING}.0.0")
+configure_file (packaging/windows/version.rc.in "${CMAKE_BINARY_DIR}/generated/upgrader-version.rc" @ONLY)
+# (Resource flags, not target definitions: juce_add_gui_app writes each target's definitions to a file
+# that must not differ by language.)
+# The quotes must reach the resource compiler's own preprocessor: windres runs it through a shell.
+set (UPGRADER_RC_FILE_DEFINE [[-DJUCE_USER_DEFINED_RC_FILE=\\\"upgrader-version.rc\\\"]])
+set (CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/generated ${UPGRADER_RC_FILE_DEFINE}")
+
+# The command-line upgrader is no JUCE GUI app: its resource script is ours, with the icon that
+# juceaide makes for the GUI program.
 set (UPGRADER_ICON "${CMAKE_BINARY_DIR}/TarvexK7Upgrader_artefacts/JuceLibraryCode/icon.ico")
 set (UPGRADER_CONSOLE_PROGRAMS "")
 set (UPGRADER_CONSOLE_TARGETS "")
 set (UPGRADER_INSTALLER_CLI "")
 if (TARGET TarvexK7Upgrade)
-    string (REPLACE "." "," UPGRADER_VERSION_COMMAS "${UPGRADER_VERSION_STRING}.0.0")
     configure_file (packaging/windows/cli.rc.in "${CMAKE_BINARY_DIR}/generated/cli.rc" @ONLY)
     target_sources (TarvexK7Upgrade PRIVATE "${CMAKE_BINARY_DIR}/generated/cli.rc")
     set_source_files_properties ("${CMAKE_BINARY_DIR}/generated/cli.rc" PROPERTIES OBJECT_DEPENDS "${UPGRADER_ICON}")

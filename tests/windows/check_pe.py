@@ -94,6 +94,7 @@ class PeChecks(unittest.TestCase):
                 pe = pefile.PE(path)
                 fixed = pe.VS_FIXEDFILEINFO[0]
                 self.assertEqual(quad(fixed.FileVersionMS, fixed.FileVersionLS), VERSION_QUAD)
+                self.assertEqual(quad(fixed.ProductVersionMS, fixed.ProductVersionLS), VERSION_QUAD)
                 strings = string_table(pe)
                 for key, expected in STRINGS.items():
                     self.assertEqual(strings.get(key), expected, key)

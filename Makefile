@@ -32,8 +32,10 @@ run: build
 test: build
 	@cd $(BUILD) && ../scripts/with-display.sh ctest --output-on-failure
 
+# SANITIZERS="address" (CI) or "thread" runs one of the two builds; both by default.
+SANITIZERS ?= address thread
 sanitize: deps
-	@scripts/sanitize.sh
+	@SANITIZERS="$(SANITIZERS)" scripts/sanitize.sh
 
 # The parsers that read what the network sends, under libFuzzer: each for FUZZ_SECONDS, failing on a
 # crash, a hang, a leak or a broken check (fuzz/run.sh).

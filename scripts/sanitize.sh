@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer and runs them all, then the
 # upload and simulator tests with ThreadSanitizer (replies and the simulated controller cross threads).
+# SANITIZERS="address" or "thread" runs one of the two (default: both).
 set -eu
 cd "$(dirname "$0")/.."
 LOCK="flock /tmp/tarvexk7-upgrader-build.lock"
@@ -32,9 +33,15 @@ asan_targets=$(for dir in tests/*/; do
         echo "${area}_tests"
     fi
 done)
-# The command line's tests also run its demo program as a process of its own.
-build build-asan "address,undefined" $asan_targets TarvexK7UpgradeDemo
-(cd build-asan && ../scripts/with-display.sh ctest --output-on-failure)
+SANITIZERS=${SANITIZERS:-address thread}
 
-build build-tsan thread transfer_tests simulator_tests
-(cd build-tsan && ctest --output-on-failure -R '^(transfer|simulator)$')
+# The command line's tests also run its demo program as a process of its own.
+case " $SANITIZERS " in *" address "*)
+    build build-asan "address,undefined" $asan_targets TarvexK7UpgradeDemo
+    (cd build-asan && ../scripts/with-display.sh ctest --output-on-failure)
+esac
+
+case " $SANITIZERS " in *" thread "*)
+    build build-tsan thread transfer_tests simulator_tests
+    (cd build-tsan && ctest --output-on-failure -R '^(transfer|simulator)$')
+esac

@@ -5,18 +5,14 @@
 set -eu
 cd "$(dirname "$0")/.."
 LOCK="flock /tmp/tarvexk7-upgrader-build.lock"
-CONFIG=${CONFIG:-RelWithDebInfo}
-# What the sanitizers' reports need: -O1 and line tables (-g1) give whole stacks with file and line,
-# and compile about a third faster than -O2 -g.
-SANITIZER_FLAGS="-O1 -g1 -DNDEBUG"
+CONFIG=${CONFIG:-RelWithDebInfo}   # optimised, with debug info for readable reports
 
 build () # dir sanitizers targets...
 {
     dir=$1; sanitizers=$2; shift 2
     generator=""
     [ -f "$dir/CMakeCache.txt" ] || generator="-G Ninja"
-    $LOCK cmake -S . -B "$dir" $generator -DCMAKE_BUILD_TYPE="$CONFIG" -DUPGRADER_SANITIZE="$sanitizers" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SANITIZER_FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$SANITIZER_FLAGS" >/dev/null
+    $LOCK cmake -S . -B "$dir" $generator -DCMAKE_BUILD_TYPE="$CONFIG" -DUPGRADER_SANITIZE="$sanitizers" >/dev/null
     $LOCK cmake --build "$dir" -j2 --target "$@"
 }
 

@@ -1,10 +1,6 @@
 #include "Wine.h"
 
-#include <juce_core/juce_core.h>
-
-#if JUCE_WINDOWS
-#include <windows.h>
-#endif
+#include "app/WineRepaint.h"
 
 namespace zentor::testing
 {
@@ -12,8 +8,7 @@ namespace zentor::testing
 bool isRunningUnderWine()
 {
 #if JUCE_WINDOWS
-    auto* ntdll = GetModuleHandleW (L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+    return WineRepaint::isRunningUnderWine();
 #else
     return false;
 #endif

@@ -61,7 +61,6 @@ install: build
 clean:
 	rm -rf $(BUILD) $(BUILD_WIN) build-asan build-tsan
 
-# Every GUI suite ten times in a row beside two CPU-bound processes: what a shared CI machine does to them.
 # The layout .clang-format describes: `make format-check` fails on a file laid out otherwise (CI runs
 # it); `make format` rewrites the files so.
 .PHONY: format format-check
@@ -71,6 +70,7 @@ format-check: deps
 format: deps
 	@scripts/check-format.sh fix
 
+# Every GUI suite ten times in a row beside two CPU-bound processes: what a shared CI machine does to them.
 .PHONY: stress-gui
 stress-gui: build
 	@scripts/stress-gui.sh $(BUILD) 10

@@ -26,9 +26,9 @@ endif()
 # juce_add_gui_app, with their icon) includes it in place of its own version block.
 string (REPLACE "." "," UPGRADER_VERSION_COMMAS "${UPGRADER_VERSION_STRING}.0.0")
 configure_file (packaging/windows/version.rc.in "${CMAKE_BINARY_DIR}/generated/upgrader-version.rc" @ONLY)
-# (Resource flags, not target definitions: juce_add_gui_app writes each target's definitions to a file
-# that must not differ by language.)
-# The quotes must reach the resource compiler's own preprocessor: windres runs it through a shell.
+# A resource-compiler flag rather than a target definition, which juce_add_gui_app would also write to
+# a file that must not differ by language. The quotes are escaped twice: windres runs its own
+# preprocessor through a shell.
 set (UPGRADER_RC_FILE_DEFINE [[-DJUCE_USER_DEFINED_RC_FILE=\\\"upgrader-version.rc\\\"]])
 set (CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/generated ${UPGRADER_RC_FILE_DEFINE}")
 

@@ -3,7 +3,11 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-format=$(command -v clang-format-14 || command -v clang-format)
+format=$(command -v clang-format-14 || command -v clang-format || true)
+if [ -z "$format" ]; then
+    echo "clang-format-14 is not installed ('make format-check' installs it)." >&2
+    exit 1
+fi
 files=$(git ls-files '*.cpp' '*.h')
 
 if [ "${1:-}" = fix ]; then

@@ -30,6 +30,12 @@ asan_targets=$(for dir in tests/*/; do
     fi
 done)
 SANITIZERS=${SANITIZERS:-address thread}
+for sanitizer in $SANITIZERS; do
+    case $sanitizer in
+        address|thread) ;;
+        *) echo "SANITIZERS: unknown '$sanitizer' (address, thread)" >&2; exit 2 ;;
+    esac
+done
 
 # The command line's tests also run its demo program as a process of its own.
 case " $SANITIZERS " in *" address "*)

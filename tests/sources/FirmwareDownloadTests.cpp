@@ -187,14 +187,15 @@ TEST_F (ImageDownload, ASymbolicLinkAtTheTargetIsReplacedNeverFollowed)
     if (isRunningUnderWine())
         GTEST_SKIP() << "Wine 8's CreateSymbolicLinkW returns TRUE and makes nothing: no link can be planted";
 
+    // The same link in both cases: only whether the file it points to exists differs.
+    const auto linkToVictim = [] (const juce::File& at, const juce::File& to)
+    {
+        return makeSymbolicLink (at, to.getFullPathName());
+    };
+
     expectReplacedNeverWrittenThrough ({
-        { "a link to another file", [] (const juce::File& at, const juce::File& to)
-          { return makeSymbolicLink (at, to.getFullPathName()); },
-          true, true },
-        { "a link to nothing yet",
-          [] (const juce::File& at, const juce::File& to)
-          { return makeSymbolicLink (at, to.getFullPathName()); },
-          false, true },
+        { "a link to another file", linkToVictim, true, true },
+        { "a link to nothing yet", linkToVictim, false, true },
     });
 }
 

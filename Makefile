@@ -70,10 +70,13 @@ format-check: deps
 format: deps
 	@scripts/check-format.sh fix
 
-# Every GUI suite ten times in a row beside two CPU-bound processes: what a shared CI machine does to them.
+# Every GUI suite many times in a row: STRESS_IDLE_RUNS on an idle machine, then STRESS_BUSY_RUNS beside
+# two CPU-bound processes, what a shared CI machine does to them.
+STRESS_IDLE_RUNS ?= 40
+STRESS_BUSY_RUNS ?= 10
 .PHONY: stress-gui
 stress-gui: build
-	@scripts/stress-gui.sh $(BUILD) 10
+	@scripts/stress-gui.sh $(BUILD) $(STRESS_IDLE_RUNS) $(STRESS_BUSY_RUNS)
 
 # Windows x64, cross-compiled with MinGW-w64 into a build folder of its own, and tested under Wine;
 # `make package` adds the Debian package to the Windows installer (README, "Windows").

@@ -145,24 +145,11 @@ TEST_F (ApplicationWindow, TheTKeyTogglesDebugModeWhateverItsCase)
     const auto wizardWindow = focusConnect (window);
     ASSERT_TRUE (wizardWindow.isNotEmpty());
 
-    // Real key events as X delivers them: a plain t, then a shifted one. The button gets the focus
-    // back from the closed dialog a moment after the window does; a key that came first went to the
-    // window, which ignores it, so the key is pressed again while the title has not changed.
-    const auto pressUntilTitle = [&wizardWindow] (const char* keys, const char* titleRegex)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            xdisplay::sendKeys (wizardWindow, keys);
-
-            if (xdisplay::waitForWindow (titleRegex, 5000))
-                return true;
-        }
-
-        return false;
-    };
-
-    EXPECT_TRUE (pressUntilTitle ("t", "^Firmware Upgrade\\.$")) << "a plain t switches debug mode on";
-    EXPECT_TRUE (pressUntilTitle ("shift+t", "^Firmware Upgrade$")) << "a shifted T switches it off again";
+    // Real key events as X delivers them, each pressed once: a plain t, then a shifted one.
+    xdisplay::sendKeys (wizardWindow, "t");
+    EXPECT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade\\.$")) << "a plain t switches debug mode on";
+    xdisplay::sendKeys (wizardWindow, "shift+t");
+    EXPECT_TRUE (xdisplay::waitForWindow ("^Firmware Upgrade$")) << "a shifted T switches it off again";
 
     xdisplay::sendKeys (wizardWindow, "Escape");
     ASSERT_TRUE (app.waitForExit());

@@ -15,22 +15,6 @@ namespace
 constexpr const char* kHostTitle = "Device Dialog Host";
 const juce::Point<int> kHostPosition { 120, 90 };
 
-/** Runs the message loop until `done` holds or `timeoutMs` has passed. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-
-    return true;
-}
-
 /** The left and top edges of a window's frame, from its _NET_FRAME_EXTENTS (left, right, top, bottom). */
 juce::Point<int> frameOffset (const juce::String& properties)
 {
@@ -38,32 +22,6 @@ juce::Point<int> frameOffset (const juce::String& properties)
                                                             .upToFirstOccurrenceOf ("\n", false, false),
                                                         ",", "");
     return extents.size() == 4 ? juce::Point<int> (extents[0].trim().getIntValue(), extents[2].trim().getIntValue()) : juce::Point<int>();
-}
-
-/** Shows a window and waits until the window manager has framed it and it stays put. */
-void showAndSettle (juce::DocumentWindow& window, const juce::String& titleRegex)
-{
-    window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return ! xdisplay::findWindows (titleRegex).isEmpty(); },
-                            20000))
-        << titleRegex;
-
-    auto position = window.getScreenPosition();
-    auto stableSince = juce::Time::getMillisecondCounter();
-
-    const auto hasStoodStill = [&]
-    {
-        if (window.getScreenPosition() != position)
-        {
-            position = window.getScreenPosition();
-            stableSince = juce::Time::getMillisecondCounter();
-        }
-
-        return juce::Time::getMillisecondCounter() - stableSince > 500;
-    };
-
-    pumpUntil (hasStoodStill);
 }
 
 /** A visible window, away from the screen's centre, whose content the dialog centres over. */

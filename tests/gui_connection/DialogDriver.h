@@ -27,6 +27,48 @@ inline void PrintTo (const Point<int>& p, std::ostream* stream)
 namespace zentor::testing
 {
 
+/** Runs the message loop until `done` holds or `timeoutMs` has passed. */
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    return true;
+}
+
+/** Shows a window and waits until the window manager has framed it and it stays put. */
+inline void showAndSettle (juce::DocumentWindow& window, const juce::String& titleRegex)
+{
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! xdisplay::findWindows (titleRegex).isEmpty(); },
+                            20000))
+        << titleRegex;
+
+    auto position = window.getScreenPosition();
+    auto stableSince = juce::Time::getMillisecondCounter();
+
+    const auto hasStoodStill = [&]
+    {
+        if (window.getScreenPosition() != position)
+        {
+            position = window.getScreenPosition();
+            stableSince = juce::Time::getMillisecondCounter();
+        }
+
+        return juce::Time::getMillisecondCounter() - stableSince > 500;
+    };
+
+    pumpUntil (hasStoodStill);
+}
+
 /** What the dialog looked like while it was open, seen from inside and from the X display. */
 struct DialogFacts
 {

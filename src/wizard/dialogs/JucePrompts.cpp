@@ -2,6 +2,7 @@
 
 #include "DeviceSelectComponent.h"
 #include "FirmwareSelectComponent.h"
+#include "FocusReturn.h"
 
 namespace zentor
 {
@@ -33,6 +34,7 @@ public:
 
     void showMessageBox (MessageBoxKind kind, const juce::String& title, const juce::String& message) override
     {
+        const ScopedFocusReturn focusReturn;
         juce::AlertWindow::showMessageBox (iconFor (kind), title, message);
     }
 
@@ -53,6 +55,7 @@ public:
 
     std::optional<juce::File> chooseFirmwareFile (const juce::File& initialFileOrDirectory) override
     {
+        const ScopedFocusReturn focusReturn;
         juce::FileChooser chooser ("Choose The Firmware File", initialFileOrDirectory, "*.bin", true);
 
         if (chooser.browseForFileToOpen())

@@ -1,10 +1,14 @@
 #include "ModalDialog.h"
 
+#include "FocusReturn.h"
+
 namespace zentor
 {
 
 int runModalDialog (const juce::String& title, juce::Component& content, juce::Component& centreAround)
 {
+    const ScopedFocusReturn focusReturn;
+
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
     options.content.setNonOwned (&content);

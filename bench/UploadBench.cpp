@@ -4,6 +4,7 @@
 // upgrader uses while it waits out a reply that never comes.
 
 #include "cli/CommandLine.h"
+#include "device/UpgradeSafety.h"
 #include "device/UploadSession.h"
 #include "simulator/SimulatedController.h"
 
@@ -114,8 +115,10 @@ Run timeSession (int serviceMs, const juce::MemoryBlock& image)
     return { serviceMs, wall, limit, result.wasOk() };
 }
 
-/** The whole command-line upgrade, from start to exit: restart into the boot-loader, the session,
-    restart back to normal mode. Its limit is the two restarts plus the session's own limit. */
+/** The whole command-line upgrade, from start to exit: restart into the boot-loader, the pauses
+    before the first frame, the session, restart back to normal mode. Its limit: the connect frame
+    goes no sooner than 1,200 ms after the enter-upgrade-mode message and 500 ms after the
+    boot-loader's port appears (one restart), then the session's own limit and the restart back. */
 Run timeCommandLine (int serviceMs, int restartMs, const juce::MemoryBlock& image)
 {
     const juce::TemporaryFile folder;
@@ -136,14 +139,16 @@ Run timeCommandLine (int serviceMs, int restartMs, const juce::MemoryBlock& imag
     juce::MemoryOutputStream out, err;
     juce::MemoryInputStream noInput (nullptr, 0, false);
     std::atomic<bool> interrupted { false };
-    CliEnvironment env (ports, systemClock(), {}, out, err, noInput, interrupted);
+    const auto lock = makeSystemUpgradeLock ("tarvexk7-upgrader-bench");
+    CliEnvironment env (ports, systemClock(), *lock, {}, out, err, noInput, interrupted);
 
     Unobserved observer;
     UploadSession forLimit (ports, systemClock(), kSupportedProductId, observer);
     forLimit.setImage (image);
     const auto pauses = (17 * kConnectPauseMs + 17 * kErasePauseMs + 17 * kResetPauseMs) / 1000.0;
     const auto service = (kBlocks + kCommandFrames) * serviceMs / 1000.0;
-    const auto limit = 2 * restartMs / 1000.0 + service + pauses + sendingSeconds (forLimit);
+    const auto untilFirstFrame = juce::jmax (kRestartPauseMs, restartMs + kBootloaderSettlePauseMs) / 1000.0;
+    const auto limit = untilFirstFrame + service + pauses + sendingSeconds (forLimit) + restartMs / 1000.0;
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto status = runCommandLine ({ "upgrade", file.getFullPathName(), "--yes" }, env);

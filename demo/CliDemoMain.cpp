@@ -1,13 +1,17 @@
 // The command-line upgrader on a simulated TarvexK7 (virtual MIDI ports) and a local firmware
 // server, for trying it without a controller:
 //
-//   tarvexk7-upgrade-demo [--server=URL] [--report=FILE] COMMAND [OPTIONS]
+//   tarvexk7-upgrade-demo [--server=URL] [--report=FILE] [--unit=KIND] [--restart-ms=N]
+//                         [--lock-name=NAME] COMMAND [OPTIONS]
 //
 // Without --server the demo starts demo/catalogue_server.py itself (two versions of a sample image,
 // plain HTTP on 127.0.0.1) and stops it at the end. --report writes what the simulated controller
 // went through (its flash, the frames and resets it received) as JSON when the command has ended.
+// --unit and --restart-ms choose the simulated unit (simulator/DemoController.h): for example
+// --unit=interrupted, a unit left in its boot-loader by an interrupted upgrade, to try --recover.
 
 #include "cli/ConsoleProgram.h"
+#include "platform/ProcessSafety.h"
 #include "simulator/DemoController.h"
 #include "simulator/SimulatedController.h"
 
@@ -71,11 +75,23 @@ private:
 
 int main (int argc, char* argv[])
 {
+    zentor::ensureStandardStreamsOpen();
     juce::ScopedJuceInitialiser_GUI juce;
 
     auto args = zentor::argumentsOf (argc, argv);
     auto server = takeOption (args, "server");
     const auto reportFile = takeOption (args, "report");
+    const auto lockName = takeOption (args, "lock-name");
+    const auto unit = takeOption (args, "unit");
+    const auto restartMs = takeOption (args, "restart-ms");
+
+    zentor::sim::ControllerConfig config;
+
+    if (const auto chosen = zentor::sim::demoControllerConfig (unit, restartMs, config); chosen.failed())
+    {
+        std::fprintf (stderr, "tarvexk7-upgrade-demo: %s\n", chosen.getErrorMessage().toRawUTF8());
+        return 2;
+    }
 
     std::unique_ptr<CatalogueServer> localServer;
 
@@ -86,10 +102,11 @@ int main (int argc, char* argv[])
     }
 
     zentor::sim::VirtualMidiPorts ports;
-    auto controller = std::make_unique<zentor::sim::SimulatedController> (ports, zentor::sim::demoControllerConfig());
+    auto controller = std::make_unique<zentor::sim::SimulatedController> (ports, config);
     controller->setFaultPlan (zentor::sim::demoControllerTimings());
 
-    const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), server);
+    const auto lock = zentor::makeSystemUpgradeLock (lockName.isNotEmpty() ? lockName : juce::String (zentor::sim::kDemoUpgradeLockName));
+    const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), *lock, server);
 
     if (reportFile.isNotEmpty())
     {

@@ -2,12 +2,15 @@
 // instead of the system's, and the firmware catalogue read from a local server. For trying the
 // whole upgrade without a controller.
 //
-//   tarvexk7-upgrader-demo --server=http://127.0.0.1:PORT/ [--report=FILE]
+//   tarvexk7-upgrader-demo --server=http://127.0.0.1:PORT/ [--report=FILE] [--unit=KIND]
+//                          [--restart-ms=N] [--lock-name=NAME]
 //
 // --report writes what the simulated controller went through (its flash, the frames and resets it
-// received) as JSON when the program ends.
+// received) as JSON when the program ends. --unit and --restart-ms choose the simulated unit
+// (simulator/DemoController.h); --lock-name the upgrade lock the demo takes.
 
 #include "app/FirmwareUpgraderApp.h"
+#include "platform/ProcessSafety.h"
 #include "simulator/DemoController.h"
 #include "simulator/SimulatedController.h"
 
@@ -25,17 +28,32 @@ juce::String optionValue (const juce::String& name)
 
 } // namespace
 
+// Before main, as in the upgrader itself.
+static const bool standardStreamsOpen = (zentor::ensureStandardStreamsOpen(), true);
+
 class DemoApplication final : public FirmwareUpgraderApp
 {
 public:
     DemoApplication()
         : FirmwareUpgraderApp (platform)
     {
-        controller->setFaultPlan (zentor::sim::demoControllerTimings());
     }
 
     void initialise (const juce::String& commandLine) override
     {
+        zentor::sim::ControllerConfig config;
+
+        if (const auto chosen = zentor::sim::demoControllerConfig (optionValue ("unit"), optionValue ("restart-ms"), config); chosen.failed())
+        {
+            std::fprintf (stderr, "tarvexk7-upgrader-demo: %s\n", chosen.getErrorMessage().toRawUTF8());
+            setApplicationReturnValue (2);
+            quit();
+            return;
+        }
+
+        controller = std::make_unique<zentor::sim::SimulatedController> (ports, config);
+        controller->setFaultPlan (zentor::sim::demoControllerTimings());
+
         const auto server = optionValue ("server");
         platform.firmwareServerBaseUrl = server.isNotEmpty() ? server : "http://127.0.0.1:8765/";
         reportFile = optionValue ("report");
@@ -46,7 +64,7 @@ public:
     {
         FirmwareUpgraderApp::shutdown(); // the wizard resets any unit left in its boot-loader
 
-        if (reportFile.isNotEmpty())
+        if (controller != nullptr && reportFile.isNotEmpty())
         {
             // A unit told to reset is restarting; report it once it is back.
             controller->waitFor ([] (const auto& report)
@@ -59,9 +77,16 @@ public:
     }
 
 private:
+    static juce::String lockName()
+    {
+        const auto name = optionValue ("lock-name");
+        return name.isNotEmpty() ? name : juce::String (zentor::sim::kDemoUpgradeLockName);
+    }
+
     zentor::sim::VirtualMidiPorts ports;
-    std::unique_ptr<zentor::sim::SimulatedController> controller { std::make_unique<zentor::sim::SimulatedController> (ports, zentor::sim::demoControllerConfig()) };
-    zentor::Platform platform { ports, zentor::systemPrompts(), zentor::systemClock(), {} };
+    std::unique_ptr<zentor::sim::SimulatedController> controller;
+    std::unique_ptr<zentor::UpgradeLock> upgradeLock { zentor::makeSystemUpgradeLock (lockName()) };
+    zentor::Platform platform { ports, zentor::systemPrompts(), zentor::systemClock(), *upgradeLock, {} };
     juce::String reportFile;
 };
 

@@ -12,10 +12,17 @@ juce::String hexByte (int value)
 
 } // namespace
 
-BootloaderSession::BootloaderSession (juce::uint8 eraseParameterToUse, juce::uint8 initialFlashFill)
+BootloaderSession::BootloaderSession (juce::uint8 eraseParameterToUse, juce::uint8 initialFlashFill,
+                                      int completeApplicationSizeToUse, bool startsErased)
     : eraseParameter (eraseParameterToUse),
+      completeApplicationSize (completeApplicationSizeToUse),
       flash (static_cast<size_t> (kFlashSize), initialFlashFill)
 {
+    if (completeApplicationSize > 0 && startsErased)
+    {
+        std::fill (flash.begin(), flash.end(), static_cast<juce::uint8> (0xff));
+        applicationComplete = false;
+    }
 }
 
 void BootloaderSession::restart() noexcept
@@ -65,6 +72,7 @@ BootloaderSession::Outcome BootloaderSession::handle (const BootloaderDecoder::F
 
             std::fill (flash.begin(), flash.end(), static_cast<juce::uint8> (0xff));
             highestWrittenAddress = -1;
+            applicationComplete = completeApplicationSize <= 0;
             stage = Stage::writing;
             nextBlock = 0;
             return accept (kReplyErased);
@@ -101,6 +109,11 @@ BootloaderSession::Outcome BootloaderSession::handleBlock (const BootloaderDecod
     std::copy (frame.data.begin(), frame.data.end(), flash.begin() + address);
     highestWrittenAddress = address + BootloaderDecoder::kBlockDataSize - 1;
     ++nextBlock;
+
+    // Blocks arrive in order from block 0, so the written part is whole up to here.
+    if (highestWrittenAddress + 1 >= completeApplicationSize)
+        applicationComplete = true;
+
     return accept (kReplyBlockWritten);
 }
 

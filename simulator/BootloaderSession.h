@@ -34,7 +34,10 @@ public:
         juce::String error;
     };
 
-    BootloaderSession (juce::uint8 eraseParameterToUse, juce::uint8 initialFlashFill);
+    /** `completeApplicationSize` 0: the application always counts as complete. `startsErased`: the
+        flash begins erased, without an application. */
+    BootloaderSession (juce::uint8 eraseParameterToUse, juce::uint8 initialFlashFill,
+                       int completeApplicationSize = 0, bool startsErased = false);
 
     Outcome handle (const BootloaderDecoder::Frame& frame);
 
@@ -49,6 +52,10 @@ public:
     /** The highest flash address a block was written to, or -1 if none since the last erase. */
     int getHighestWrittenAddress() const noexcept { return highestWrittenAddress; }
 
+    /** Whether the flash holds a whole application: what the unit starts into after a reset or
+        at power-up (normal mode), or not (its boot-loader). */
+    bool isApplicationComplete() const noexcept { return applicationComplete; }
+
 private:
     enum class Stage
     {
@@ -62,7 +69,9 @@ private:
     Outcome handleBlock (const BootloaderDecoder::Frame& frame);
 
     const juce::uint8 eraseParameter;
+    const int completeApplicationSize;
     std::vector<juce::uint8> flash;
+    bool applicationComplete = true;
     Stage stage = Stage::idle;
     int nextBlock = 0;
     int highestWrittenAddress = -1;

@@ -29,6 +29,20 @@ struct ControllerConfig
 
     /** What its flash holds before the first erase: the old firmware, as far as a test cares. */
     juce::uint8 initialFlashFill = 0x00;
+
+    /** The size in bytes of a complete application (0: the unit does not look). When set, its
+        application counts as complete only when every block of that size was written since the
+        last erase, and a unit whose application is incomplete starts in its boot-loader at every
+        reset and power-up, as a boot-loader that finds no complete application does. */
+    int completeApplicationSize = 0;
+
+    /** It obeys the enter-upgrade-mode message by going, but its boot-loader never shows its port
+        (until it is power-cycled). */
+    bool bootloaderNeverAppears = false;
+
+    /** Its flash is erased when it is first plugged in (0xFF throughout, so no application), as
+        after an upgrade that was cut short. Takes effect with completeApplicationSize. */
+    bool startsErased = false;
 };
 
 } // namespace zentor::sim

@@ -9,7 +9,8 @@ ControllerCore::ControllerCore (VirtualMidiPorts& portsToUse, const ControllerCo
     : ports (portsToUse),
       config (configToUse),
       decoder (std::make_unique<BootloaderDecoder>()),
-      session (eraseParameterOf (configToUse.productId), configToUse.initialFlashFill)
+      session (eraseParameterOf (configToUse.productId), configToUse.initialFlashFill,
+               configToUse.completeApplicationSize, configToUse.startsErased)
 {
 }
 
@@ -41,7 +42,11 @@ void ControllerCore::handleNormalMessage (const juce::MidiMessage& message)
     }
 
     ++record.enterUpgradeMessages;
-    restartInto (ControllerMode::bootloader, config.restartTimeMs);
+
+    if (config.bootloaderNeverAppears)
+        goAway (ControllerMode::restarting);
+    else
+        restartInto (ControllerMode::bootloader, config.restartTimeMs);
 }
 
 void ControllerCore::handleBootloaderMessage (const juce::MidiMessage& message)
@@ -188,7 +193,7 @@ void ControllerCore::restartAfterReset (int afterMs)
                 if (core->retired || core->generation != expected)
                     return;
 
-                core->restartInto (ControllerMode::normal, core->config.restartTimeMs);
+                core->restartInto (core->startupMode(), core->config.restartTimeMs);
             }
 
             core->changed.notify_all();
@@ -199,6 +204,12 @@ void ControllerCore::restartAfterReset (int afterMs)
 }
 
 //==============================================================================
+ControllerMode ControllerCore::startupMode() const noexcept
+{
+    // A boot-loader that finds no complete application stays in charge.
+    return session.isApplicationComplete() ? ControllerMode::normal : ControllerMode::bootloader;
+}
+
 void ControllerCore::plugIn (ControllerMode newMode)
 {
     jassert (newMode == ControllerMode::normal || newMode == ControllerMode::bootloader);
@@ -210,7 +221,7 @@ void ControllerCore::plugIn (ControllerMode newMode)
             return;
 
         goAway (ControllerMode::unplugged);
-        comeUpIn (newMode);
+        comeUpIn (newMode == ControllerMode::normal ? startupMode() : newMode);
     }
 
     changed.notify_all();
@@ -270,6 +281,7 @@ ControllerReport ControllerCore::snapshot() const
     report.portName = portName;
     report.flash = session.getFlash();
     report.highestWrittenAddress = session.getHighestWrittenAddress();
+    report.applicationComplete = session.isApplicationComplete();
     return report;
 }
 

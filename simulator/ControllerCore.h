@@ -24,6 +24,7 @@ public:
 
     void handleMessageFromApp (EndpointId endpoint, const juce::MidiMessage& message) override;
 
+    /** Powers the unit up with fresh ports: in normal mode only when its application is complete. */
     void plugIn (ControllerMode mode);
     void unplug();
     /** Unplugs for good: restarts still pending come to nothing. */
@@ -48,6 +49,7 @@ private:
     void goAway (ControllerMode newMode);
     void restartInto (ControllerMode target, int afterMs);
     void restartAfterReset (int afterMs);
+    ControllerMode startupMode() const noexcept;
     ControllerReport snapshot() const;
 
     VirtualMidiPorts& ports;

@@ -69,6 +69,7 @@ juce::var ControllerReport::toVar() const
     object->setProperty ("normalStarts", normalStarts);
     object->setProperty ("flashSize", static_cast<int> (flash.size()));
     object->setProperty ("highestWrittenAddress", highestWrittenAddress);
+    object->setProperty ("applicationComplete", applicationComplete);
     object->setProperty ("flashHex", juce::String::toHexString (flash.data(), static_cast<int> (flash.size()), 0));
 
     return juce::var (object.release());

@@ -30,6 +30,9 @@ struct ControllerReport
     /** The highest flash address written since the last erase, or -1. */
     int highestWrittenAddress = -1;
 
+    /** Whether the flash holds a whole application (always, for a unit not told its size). */
+    bool applicationComplete = true;
+
     /** Normal mode: enter-upgrade-mode messages obeyed, and every other message (hex), ignored. */
     int enterUpgradeMessages = 0;
     juce::StringArray ignoredMessages;

@@ -31,6 +31,11 @@ void SimulatedController::plugIn (Mode mode)
     core->plugIn (mode == Mode::bootloader ? Mode::bootloader : Mode::normal);
 }
 
+void SimulatedController::powerCycle()
+{
+    core->plugIn (Mode::normal);
+}
+
 bool SimulatedController::sendUnsolicitedReply (juce::uint8 code, ReplyForm form)
 {
     return core->sendUnsolicitedReply (code, form);

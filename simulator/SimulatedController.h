@@ -24,7 +24,9 @@ class ControllerCore;
     each frame (BootloaderDecoder, BootloaderSession), writes blocks into its 64 KiB flash, and
     answers each good frame with a reply whose second byte is the code: 7F connected, 00 erased,
     01 block written, 02 reset done (as 9F code 00 unless a fault says otherwise). A bad frame is
-    recorded and not answered. After answering a reset frame it restarts into normal mode.
+    recorded and not answered. After answering a reset frame it restarts: into normal mode, or, for
+    a unit told the size of a complete application whose flash does not hold one, into its
+    boot-loader again.
 
     Thread-safe throughout. Destroy it before its VirtualMidiPorts. */
 class SimulatedController final
@@ -47,8 +49,13 @@ public:
     /** Pulls the cable: its ports vanish, a pending restart is cancelled. */
     void unplug();
 
-    /** Plugs it (back) in, in normal mode or straight in its boot-loader, with fresh ports. */
+    /** Plugs it (back) in, in normal mode or straight in its boot-loader, with fresh ports. A unit
+        whose application is incomplete (ControllerConfig::completeApplicationSize) comes up in its
+        boot-loader either way. */
     void plugIn (Mode mode = Mode::normal);
+
+    /** Switches it off and on again: the same as unplugging it and plugging it back in. */
+    void powerCycle();
 
     /** Sends a reply nobody asked for, now, on its current port; false when it has none. */
     bool sendUnsolicitedReply (juce::uint8 code, ReplyForm form = ReplyForm::noteOn);

@@ -1,10 +1,14 @@
 #include "FirmwareUpgraderApp.h"
 
+#include "../platform/ProcessSafety.h"
+
 #include "BuildSettings.h"
 
 FirmwareUpgraderApp::FirmwareUpgraderApp (zentor::Platform& platformToUse)
     : platform (platformToUse)
 {
+    // A terminal closed under the program must not end it by its broken pipe.
+    zentor::ignoreBrokenPipes();
 }
 
 FirmwareUpgraderApp::~FirmwareUpgraderApp()
@@ -35,6 +39,10 @@ void FirmwareUpgraderApp::initialise (const juce::String&)
 #endif
     mainWindow = std::make_unique<MainWindow> (platform);
 
+    // After JUCE's own Ctrl+C handler, which it replaces.
+    stopSignals = std::make_unique<zentor::StopSignalRelay> ([this]
+                                                             { systemRequestedQuit(); });
+
     if (zentor::showStartupWarning (platform.prompts))
     {
         mainWindow->setVisible (true);
@@ -48,6 +56,7 @@ void FirmwareUpgraderApp::initialise (const juce::String&)
 
 void FirmwareUpgraderApp::shutdown()
 {
+    stopSignals.reset();
     mainWindow.reset();
 #if JUCE_WINDOWS
     wineRepaint.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../wizard/FirmwareUpgradeComponent.h"
+#include "StopSignalRelay.h"
 #include "WineRepaint.h"
 
 namespace zentor
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<zentor::WineRepaint> wineRepaint;
 #endif
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<zentor::StopSignalRelay> stopSignals;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgraderApp)
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "../device/UpgradeSafety.h"
 #include "../platform/Clock.h"
 #include "../platform/MidiPorts.h"
+#include "../platform/UpgradeLock.h"
+#include "UpgradeSpan.h"
 
 #include <atomic>
 
@@ -13,7 +16,7 @@ namespace zentor
 struct CliDeadlines
 {
     /** From the enter-upgrade-mode message to the boot-loader's port being listed. */
-    int bootloaderMs = 15000;
+    int bootloaderMs = kBootloaderArrivalMs;
 
     /** From the session's end to the controller's port being listed again in normal mode. */
     int returnMs = 30000;
@@ -29,11 +32,12 @@ struct CliDeadlines
     virtual ports and memory streams. */
 struct CliEnvironment
 {
-    CliEnvironment (MidiPorts& midiToUse, Clock& clockToUse, juce::String serverBaseUrlToUse,
+    CliEnvironment (MidiPorts& midiToUse, Clock& clockToUse, UpgradeLock& lockToUse, juce::String serverBaseUrlToUse,
                     juce::OutputStream& outToUse, juce::OutputStream& errToUse, juce::InputStream& inputToUse,
                     const std::atomic<bool>& interruptedFlag)
         : midi (midiToUse),
           clock (clockToUse),
+          lock (lockToUse),
           serverBaseUrl (std::move (serverBaseUrlToUse)),
           out (outToUse),
           err (errToUse),
@@ -44,6 +48,9 @@ struct CliEnvironment
 
     MidiPorts& midi;
     Clock& clock;
+
+    /** The machine-wide upgrade lock, shared with the window and every other command line. */
+    UpgradeLock& lock;
     juce::String serverBaseUrl;
 
     juce::OutputStream& out;
@@ -53,8 +60,12 @@ struct CliEnvironment
     bool outputIsTerminal = false;
     bool inputIsTerminal = false;
 
-    /** Set when the user asked to stop (Ctrl+C); looked at between steps, never during a flash. */
+    /** Set when the user or the system asked to stop (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT, the
+        console's Ctrl+Break or close); it stops a run before its upgrade span, never inside it. */
     const std::atomic<bool>& interrupted;
+
+    /** Whether the run is inside its upgrade span now. */
+    UpgradeSpan span;
 
     CliDeadlines deadlines;
 };

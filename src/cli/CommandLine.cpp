@@ -63,6 +63,8 @@ ParsedCommand parse (const juce::StringArray& args)
             parsed.upgrade.confirmed = true;
         else if (arg == "--latest")
             image.latest = true;
+        else if (arg == "--recover")
+            parsed.upgrade.recover = true;
         else if (takeValue (args, i, "--port", parsed.upgrade.port, parsed.error)
                  || takeValue (args, i, "--version", image.version, parsed.error))
             continue;
@@ -94,9 +96,9 @@ ParsedCommand parse (const juce::StringArray& args)
     {
         parsed.error = "unknown command " + parsed.command;
     }
-    else if (sources > 0 || parsed.upgrade.port.isNotEmpty() || parsed.upgrade.confirmed)
+    else if (sources > 0 || parsed.upgrade.port.isNotEmpty() || parsed.upgrade.confirmed || parsed.upgrade.recover)
     {
-        parsed.error = parsed.command + " takes no file, version, --port or --yes";
+        parsed.error = parsed.command + " takes no file, version, --port, --yes or --recover";
     }
 
     return parsed;
@@ -118,16 +120,23 @@ juce::String commandLineHelp()
            "  upgrade FILE.bin       upgrade with a local image file\n"
            "  upgrade --version V    upgrade with version V from the firmware server\n"
            "  upgrade --latest       upgrade with the newest version on the firmware server\n"
-           "  reset                  restart every controller left waiting in its boot-loader\n"
+           "  upgrade ... --recover  finish an interrupted upgrade: the controller is already in its\n"
+           "                         boot-loader (it shows only \"Zentor firmware upgrade\")\n"
+           "  reset                  restart every controller left waiting in its boot-loader, and\n"
+           "                         say whether each came back in normal mode\n"
            "\n"
            "Options:\n"
-           "  --port NAME            the controller's MIDI port (needed when several are connected)\n"
+           "  --port NAME            the controller's MIDI port (needed when several are connected);\n"
+           "                         with --recover, the boot-loader's port\n"
            "  --yes, -y              do not ask for confirmation (needed without a terminal)\n"
            "  --json                 print the result as one JSON document on standard output\n"
            "  --help, -h             this text\n"
            "  --version              the program's version\n"
            "\n"
-           "Ctrl+C during the flash is held until the flash has ended.\n"
+           "Once the controller has been sent into its boot-loader, nothing stops the upgrade half-way:\n"
+           "Ctrl+C, a closed terminal, SIGTERM or a broken pipe are held until the controller is back\n"
+           "in normal mode (or restarted, when the flash had not started yet). One upgrade at a time\n"
+           "runs on a computer: the window and every command line share one lock.\n"
            "\n"
            + exitCodeTable();
 }

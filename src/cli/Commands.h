@@ -13,6 +13,7 @@ struct UpgradeOptions
     ImageRequest image;
     juce::String port;      // empty: the only TarvexK7 connected
     bool confirmed = false; // --yes
+    bool recover = false;   // --recover: the unit is already in its boot-loader
 };
 
 ExitCode listPorts (CliEnvironment& env, Console& console);

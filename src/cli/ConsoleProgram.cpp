@@ -1,44 +1,16 @@
 #include "ConsoleProgram.h"
 
 #include "CommandLine.h"
+#include "ConsoleStop.h"
 #include "StdioStreams.h"
-
-#include <csignal>
-
-#if ! JUCE_WINDOWS
-#include <unistd.h>
-#endif
 
 namespace zentor
 {
 namespace
 {
 
-std::atomic<bool> interruptRequested { false };
-
-extern "C" void onInterrupt (int)
-{
-    interruptRequested = true;
-
-#if ! JUCE_WINDOWS
-    constexpr char kNotice[] = "\nStopping as soon as it is safe (a flash is never cut short)...\n";
-    [[maybe_unused]] const auto written = ::write (STDERR_FILENO, kNotice, sizeof (kNotice) - 1);
-#endif
-}
-
-void installInterruptHandler()
-{
-#if JUCE_WINDOWS
-    std::signal (SIGINT, onInterrupt);
-#else
-    // Without SA_RESTART, so that a confirmation being read gives way to Ctrl+C.
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset (&action.sa_mask);
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
-#endif
-}
+// Outlives every run: a signal may come at any moment of the process's life.
+std::atomic<bool> stopRequested { false };
 
 } // namespace
 
@@ -52,18 +24,18 @@ juce::StringArray argumentsOf (int argc, char* argv[])
     return args;
 }
 
-int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, const juce::String& serverBaseUrl)
+int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, UpgradeLock& lock,
+                       const juce::String& serverBaseUrl)
 {
-    installInterruptHandler();
-
     StdioOutputStream out (stdout);
     StdioOutputStream err (stderr);
     StdinInputStream input;
 
-    CliEnvironment env (ports, clock, serverBaseUrl, out, err, input, interruptRequested);
+    CliEnvironment env (ports, clock, lock, serverBaseUrl, out, err, input, stopRequested);
     env.outputIsTerminal = isTerminal (stdout);
     env.inputIsTerminal = isTerminal (stdin);
 
+    const ConsoleStop stop (stopRequested, env.span);
     return runCommandLine (args, env);
 }
 

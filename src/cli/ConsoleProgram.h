@@ -2,6 +2,7 @@
 
 #include "../platform/Clock.h"
 #include "../platform/MidiPorts.h"
+#include "../platform/UpgradeLock.h"
 
 namespace zentor
 {
@@ -10,7 +11,10 @@ namespace zentor
 juce::StringArray argumentsOf (int argc, char* argv[]);
 
 /** Runs the command line as a console program: the standard streams, whether they are terminals,
-    and Ctrl+C as the interrupt flag. JUCE must be initialised (the session runs its message loop). */
-int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, const juce::String& serverBaseUrl);
+    and the stop signals and console events as its stop flag (ConsoleStop.h). JUCE must be
+    initialised (the session runs its message loop); ensureStandardStreamsOpen() should have run
+    first thing in main. */
+int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, UpgradeLock& lock,
+                       const juce::String& serverBaseUrl);
 
 } // namespace zentor

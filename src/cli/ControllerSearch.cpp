@@ -2,6 +2,7 @@
 
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"
+#include "../device/UpgradeSafety.h"
 
 namespace zentor
 {
@@ -9,10 +10,11 @@ namespace
 {
 
 // The wizard's texts for a port that cannot be upgraded.
-constexpr const char* kAlreadyInBootloader = "It looks like your device is already in firmware upgrade mode. \n"
-                                             "Please turn off and turn on the device and try again.";
+constexpr const char* kAlreadyInBootloader = "It looks like your device is already in firmware upgrade mode.";
 constexpr const char* kNotUpgradable = "This device is not able to be upgraded by this software.";
-constexpr const char* kResetHint = "(A controller left in its boot-loader restarts with: tarvexk7-upgrade reset)";
+constexpr const char* kRecoverHint = "A controller whose upgrade was interrupted can be finished with:\n"
+                                     "  tarvexk7-upgrade upgrade FILE.bin --recover   (or --version V / --latest)\n"
+                                     "One left waiting in its boot-loader otherwise restarts with: tarvexk7-upgrade reset";
 
 juce::String listed (const juce::StringArray& names)
 {
@@ -98,6 +100,36 @@ juce::StringArray bootloaderOutputs (MidiPorts& ports)
     return found;
 }
 
+Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce::String& portName)
+{
+    const auto units = countBootloaderUnits (ports);
+
+    if (units > 1)
+        return Outcome::fail (ExitCode::severalBootloaders, juce::String (kSeveralBootloadersText) + "\nNothing was sent.");
+
+    const auto inputs = ports.getInputNames();
+    juce::String found;
+
+    for (const auto& name : ports.getOutputNames())
+        if (classifyPort (name) == PortKind::bootloader && inputs.contains (name))
+            found = name;
+
+    if (units == 0 || found.isEmpty())
+        return Outcome::fail (ExitCode::noBootloader, "No controller is waiting in its boot-loader (no MIDI port named \"" + juce::String (kUpgradePortName) + "\"): there is nothing to finish.");
+
+    if (requested.isNotEmpty() && requested != found)
+        return Outcome::fail (ExitCode::noController, "\"" + requested + "\" is not the port of the controller waiting in its boot-loader (\"" + found + "\").");
+
+    portName = found;
+    return Outcome::ok();
+}
+
+juce::String recoveryNotice (const juce::String& bootloaderPort)
+{
+    return "The controller waiting in its boot-loader on \"" + bootloaderPort + "\" will get TarvexK7 (Kestrin Vale) firmware.\n"
+                                                                                "Only go on if it is a TarvexK7 (Kestrin Vale).";
+}
+
 Outcome findController (MidiPorts& ports, const juce::String& requested, juce::String& portName)
 {
     const auto outputs = ports.getOutputNames();
@@ -111,7 +143,7 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
             return Outcome::fail (ExitCode::noController, "No MIDI output is named \"" + requested + "\". TarvexK7 outputs:\n" + listed (candidates));
 
         if (classifyPort (requested) == PortKind::bootloader)
-            return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kResetHint);
+            return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kRecoverHint);
 
         if (classifyPort (requested) != PortKind::tarvexK7)
             return Outcome::fail (ExitCode::noController, kNotUpgradable);
@@ -133,7 +165,7 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
         return Outcome::fail (ExitCode::noController, "Several TarvexK7 controllers are connected; choose one with --port NAME:\n" + listed (candidates));
 
     if (! bootloaderOutputs (ports).isEmpty())
-        return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kResetHint);
+        return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kRecoverHint);
 
     return Outcome::fail (ExitCode::noController, "No TarvexK7 found. MIDI outputs:\n" + listed (listMidiPortNames (ports, true)));
 }

@@ -24,6 +24,14 @@ const char* jsonPortKind (PortKind kind) noexcept;
     and be a TarvexK7), else the only TarvexK7 output listed. A failure names the candidates. */
 Outcome findController (MidiPorts& ports, const juce::String& requested, juce::String& portName);
 
+/** For finishing an interrupted upgrade: the one unit waiting in its boot-loader, by the name of
+    its port (listed as an input and an output). `requested`, when given, must be that port. None,
+    or several (which one a session would reach cannot be told), is a failure. */
+Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce::String& portName);
+
+/** What the confirmation of a recovery says before it asks. */
+juce::String recoveryNotice (const juce::String& bootloaderPort);
+
 /** How many of the listed outputs bear this name. */
 int countOutputsNamed (MidiPorts& ports, const juce::String& name);
 

@@ -56,7 +56,12 @@ juce::String exitCodeTable()
            "   12  Could not write new firmware\n"
            "   13  Could not reset the device\n"
            "   14  the controller did not come back in normal mode\n"
-           "  130  interrupted (Ctrl+C; during a flash it takes effect once the flash has ended)\n";
+           "   15  busy: another upgrade runs on this computer (the window or another command line)\n"
+           "   16  several units in firmware upgrade mode, or one beside the unit to upgrade\n"
+           "   17  no MIDI system: the computer's MIDI service cannot be reached\n"
+           "   18  station: at least one unit failed\n"
+           "   19  reset: a unit stayed in its boot-loader (use --recover), or none could be reached\n"
+           "  130  interrupted before the flash started (once it has started, the upgrade is finished)\n";
 }
 
 } // namespace zentor

@@ -10,21 +10,26 @@ namespace zentor
 enum class ExitCode
 {
     success = 0,
-    failure = 1,        // anything not listed below
-    usage = 2,          // unknown command or option, missing argument
-    notConfirmed = 3,   // the upgrade was declined, or there was no terminal to ask
-    noController = 4,   // no TarvexK7 in normal mode, several, or the named port is not one
-    imageRefused = 5,   // "Wrong file size, or cannot find this file!", "Not the matching firmware !"
-    serverFailure = 6,  // the catalogue could not be read, no such version, the download failed
-    noBootloader = 7,   // the boot-loader's port did not appear in time
-    noMidiInput = 8,    // "No MIDI Input device is open"
-    noMidiOutput = 9,   // "No MIDI Output device is open"
-    connectFailed = 10, // "Could not connect to hardware"
-    eraseFailed = 11,   // "Could not erase existing firmware"
-    writeFailed = 12,   // "Could not write new firmware"
-    resetFailed = 13,   // "Could not reset the device"
-    noReturn = 14,      // the controller did not come back in normal mode in time
-    interrupted = 130   // Ctrl+C (during a flash: held until the flash has ended)
+    failure = 1,             // anything not listed below
+    usage = 2,               // unknown command or option, missing argument
+    notConfirmed = 3,        // the upgrade was declined, or there was no terminal to ask
+    noController = 4,        // no TarvexK7 in normal mode, several, or the named port is not one
+    imageRefused = 5,        // "Wrong file size, or cannot find this file!", "Not the matching firmware !"
+    serverFailure = 6,       // the catalogue could not be read, no such version, the download failed
+    noBootloader = 7,        // the boot-loader's port did not appear in time
+    noMidiInput = 8,         // "No MIDI Input device is open"
+    noMidiOutput = 9,        // "No MIDI Output device is open"
+    connectFailed = 10,      // "Could not connect to hardware"
+    eraseFailed = 11,        // "Could not erase existing firmware"
+    writeFailed = 12,        // "Could not write new firmware"
+    resetFailed = 13,        // "Could not reset the device"
+    noReturn = 14,           // the controller did not come back in normal mode in time
+    busy = 15,               // another upgrade holds this computer's upgrade lock (or the lock cannot be opened)
+    severalBootloaders = 16, // more than one unit in its boot-loader, or one beside the unit to upgrade
+    noMidiSystem = 17,       // the system's MIDI service cannot be reached
+    stationFailures = 18,    // station: at least one unit failed
+    stillInBootloader = 19,  // reset: a unit stayed in its boot-loader, or none could be reached
+    interrupted = 130        // Ctrl+C and the other stop signals, before a flash has started
 };
 
 int toInt (ExitCode code) noexcept;

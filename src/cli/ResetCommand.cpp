@@ -1,35 +1,166 @@
 #include "Commands.h"
+#include "ControllerSearch.h"
+#include "PortWait.h"
 
 #include "../device/PortNames.h"
-#include "../device/ShutdownReset.h"
+#include "../device/UpgradeSafety.h"
+#include "../device/WireProtocol.h"
+
+#include <vector>
 
 namespace zentor
 {
+namespace
+{
+
+/** Where a unit that was sent the reset frame ended up. */
+enum class ResetResult
+{
+    normal,     // back in normal mode
+    bootloader, // restarted into its boot-loader again: its flash holds no complete application
+    noReturn,   // gone, and not back within the deadline
+    notOpened   // its output could not be opened: nothing was sent
+};
+
+const char* jsonName (ResetResult result) noexcept
+{
+    // clang-format off
+    switch (result)
+    {
+        case ResetResult::normal:      return "normal";
+        case ResetResult::bootloader:  return "bootloader";
+        case ResetResult::noReturn:    return "noReturn";
+        case ResetResult::notOpened:   break;
+    }
+    // clang-format on
+
+    return "notOpened";
+}
+
+juce::String describe (const juce::String& port, ResetResult result, int returnMs)
+{
+    const auto name = "\"" + port + "\"";
+
+    // clang-format off
+    switch (result)
+    {
+        case ResetResult::normal:
+            return "Restarted the controller on " + name + ": it is back in normal mode.";
+        case ResetResult::bootloader:
+            return "Restarted the controller on " + name + ", but it came back in its boot-loader: its firmware is incomplete. "
+                   "Finish the upgrade with: tarvexk7-upgrade upgrade FILE.bin --recover";
+        case ResetResult::noReturn:
+            return "Sent the reset frame to " + name + ", but the controller did not come back within "
+                   + juce::String (returnMs / 1000.0, 1) + " s. Switch it off and on again.";
+        case ResetResult::notOpened:
+            break;
+    }
+    // clang-format on
+
+    return "Could not open the MIDI output " + name + ": nothing was sent to it. Close any other program using it, then try again.";
+}
+
+int countWhere (MidiPorts& ports, PortKind kind)
+{
+    int count = 0;
+
+    for (const auto& name : ports.getOutputNames())
+        if (name.trim().isNotEmpty() && (kind == PortKind::bootloader ? containsUpgradePortName (name) : classifyPort (name) == kind))
+            ++count;
+
+    return count;
+}
+
+/** Resets one unit through its open output and follows it through its restart: its boot-loader's
+    port goes, then either a TarvexK7 port appears (normal mode) or the boot-loader's port comes
+    back (still in its boot-loader). A unit that restarts faster than the port lists are read may
+    be seen as not coming back. */
+ResetResult resetOne (MidiOutputPort& output, CliEnvironment& env)
+{
+    const auto tarvexBefore = countWhere (env.midi, PortKind::tarvexK7);
+    const auto bootloadersBefore = countWhere (env.midi, PortKind::bootloader);
+
+    const auto frame = makeCommandFrame (kResetFrame, 0x00);
+    sendFrame (output, frame.data(), frame.size(), kResetPauseMs, env.clock);
+    env.clock.sleep (10);
+
+    auto wentAway = false;
+    auto result = ResetResult::noReturn;
+
+    waitForPorts (env, env.deadlines.returnMs, false, [&]
+                  {
+                      if (countWhere (env.midi, PortKind::tarvexK7) > tarvexBefore)
+                          result = ResetResult::normal;
+                      else if (wentAway && countWhere (env.midi, PortKind::bootloader) >= bootloadersBefore)
+                          result = ResetResult::bootloader;
+
+                      wentAway = wentAway || countWhere (env.midi, PortKind::bootloader) < bootloadersBefore;
+                      return result != ResetResult::noReturn; });
+
+    return result;
+}
+
+} // namespace
 
 ExitCode resetBootloaders (CliEnvironment& env, Console& console)
 {
-    // The outputs as the reset picks them; it reads the list once more itself.
-    juce::StringArray waiting;
-
-    for (const auto& name : env.midi.getOutputNames())
-        if (name.trim().isNotEmpty() && containsUpgradePortName (name))
-            waiting.add (name);
-
-    resetBootloaderPorts (env.midi, env.clock);
-
-    if (waiting.isEmpty())
-        console.say ("No controller is waiting in its boot-loader.");
-
-    for (const auto& name : waiting)
-        console.say ("Restarted the controller on \"" + name + "\".");
-
     auto document = makeObject();
-    document.getDynamicObject()->setProperty ("command", "reset");
-    document.getDynamicObject()->setProperty ("ok", true);
-    document.getDynamicObject()->setProperty ("exitCode", 0);
-    document.getDynamicObject()->setProperty ("ports", waiting);
-    console.printJson (document);
-    return ExitCode::success;
+    auto* object = document.getDynamicObject();
+    object->setProperty ("command", "reset");
+
+    const auto finish = [&] (ExitCode code, const juce::Array<juce::var>& ports)
+    {
+        object->setProperty ("ok", code == ExitCode::success);
+        object->setProperty ("exitCode", toInt (code));
+        object->setProperty ("ports", ports);
+        console.printJson (document);
+        env.lock.release();
+        return code;
+    };
+
+    // Never into another program's upgrade: its unit is in its boot-loader on purpose.
+    if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
+    {
+        console.fail (juce::String (lockRefusalText (attempt)) + "\nNothing was sent.");
+        return finish (ExitCode::busy, {});
+    }
+
+    // All of them opened first, by their positions in one reading of the list: a unit that restarts
+    // takes its ports out of the list and moves the others.
+    const auto names = env.midi.getOutputNames();
+    std::vector<std::pair<juce::String, std::unique_ptr<MidiOutputPort>>> outputs;
+
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].trim().isNotEmpty() && containsUpgradePortName (names[i]))
+            outputs.emplace_back (names[i], env.midi.openOutput (i));
+
+    if (outputs.empty())
+    {
+        console.say ("No controller is waiting in its boot-loader.");
+        return finish (ExitCode::success, {});
+    }
+
+    juce::Array<juce::var> ports;
+    auto allBack = true;
+
+    for (auto& [name, output] : outputs)
+    {
+        const auto result = output != nullptr ? resetOne (*output, env) : ResetResult::notOpened;
+        output.reset();
+
+        allBack = allBack && result == ResetResult::normal;
+        if (result == ResetResult::normal)
+            console.say (describe (name, result, env.deadlines.returnMs));
+        else
+            console.fail (describe (name, result, env.deadlines.returnMs));
+
+        auto port = makeObject();
+        port.getDynamicObject()->setProperty ("name", name);
+        port.getDynamicObject()->setProperty ("result", jsonName (result));
+        ports.add (port);
+    }
+
+    return finish (allBack ? ExitCode::success : ExitCode::stillInBootloader, ports);
 }
 
 } // namespace zentor

@@ -3,17 +3,19 @@
 #include "Clock.h"
 #include "MidiPorts.h"
 #include "Prompts.h"
+#include "UpgradeLock.h"
 
 namespace zentor
 {
 
-/** Everything the steps reach outside the program through: MIDI ports, prompts, time and the
-    firmware server's base address. */
+/** Everything the steps reach outside the program through: MIDI ports, prompts, time, the
+    machine-wide upgrade lock and the firmware server's base address. */
 struct Platform
 {
     MidiPorts& midi;
     Prompts& prompts;
     Clock& clock;
+    UpgradeLock& upgradeLock;
     juce::String firmwareServerBaseUrl;
 
     /** The JUCE implementations and the server address fixed at build time. */

@@ -30,6 +30,11 @@ public:
     /** A modal message box with the single button "OK"; returns when it is closed. */
     virtual void showMessageBox (MessageBoxKind kind, const juce::String& title, const juce::String& message) = 0;
 
+    /** A modal box with two buttons (Return chooses the first, Escape the second); true when the
+        first was chosen. */
+    virtual bool askQuestion (MessageBoxKind kind, const juce::String& title, const juce::String& message,
+                              const juce::String& firstButton, const juce::String& secondButton) = 0;
+
     struct DeviceChoice
     {
         bool confirmed = false; // Connect pressed (dialog result 1)

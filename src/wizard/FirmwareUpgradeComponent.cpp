@@ -1,6 +1,6 @@
 #include "FirmwareUpgradeComponent.h"
 
-#include "../device/ShutdownReset.h"
+#include "../device/UpgradeSafety.h"
 #include "../firmware/FirmwareImageFile.h"
 
 namespace zentor
@@ -78,8 +78,11 @@ FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
     if (midiInputHandler != nullptr)
         midiInputHandler->closePorts();
 
-    // A controller left in its boot-loader would stay there: reset every one before the ports go.
-    resetBootloaderPorts (platform.midi, platform.clock);
+    // A controller left in its boot-loader would stay there: reset every one before the ports go,
+    // unless another program's upgrade holds the lock.
+    awaitExpectedBootloader();
+    resetBootloaderPorts (platform.midi, platform.clock, platform.upgradeLock);
+    releaseUpgradeLock();
     midiInputHandler.reset();
 }
 
@@ -207,7 +210,7 @@ void FirmwareUpgradeComponent::setCurrentStep (int step, StepHold hold)
 
 void FirmwareUpgradeComponent::updateStepButtons()
 {
-    const auto enabled = enabledStepButtons (currentStep, stepHold);
+    const auto enabled = enabledStepButtons (currentStep, stepHold, recovering);
 
     for (int i = 0; i < kStepCount; ++i)
         stepButtons[i].setEnabled (enabled[(size_t) i]);
@@ -251,6 +254,45 @@ bool FirmwareUpgradeComponent::deferQuitWhileUpgrading (std::function<void()> qu
     pendingQuit = std::move (quit);
     setStatusText (kQuitPendingText);
     return true;
+}
+
+bool FirmwareUpgradeComponent::takeUpgradeLock()
+{
+    const auto attempt = platform.upgradeLock.tryAcquire();
+
+    if (attempt == UpgradeLock::Attempt::acquired)
+        return true;
+
+    platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", lockRefusalText (attempt));
+    return false;
+}
+
+void FirmwareUpgradeComponent::releaseUpgradeLock()
+{
+    platform.upgradeLock.release();
+    bootloaderExpectedUntilMs = 0.0;
+}
+
+void FirmwareUpgradeComponent::awaitExpectedBootloader()
+{
+    constexpr int kLookEveryMs = 20;
+    auto& clock = platform.clock;
+    const auto remainingMs = bootloaderExpectedUntilMs - juce::Time::getMillisecondCounterHiRes();
+
+    if (countBootloaderUnits (platform.midi) > 0 || remainingMs <= 0.0)
+        return;
+
+    // Counted in the clock's pauses, so that a test's faster clock shortens the wait too.
+    for (auto looks = static_cast<int> (remainingMs / kLookEveryMs); countBootloaderUnits (platform.midi) == 0; --looks)
+    {
+        if (looks <= 0)
+            return;
+
+        clock.sleep (kLookEveryMs);
+    }
+
+    // As before the first frame: a boot-loader that has just started may not listen yet.
+    clock.sleep (kBootloaderSettlePauseMs);
 }
 
 void FirmwareUpgradeComponent::ensureMidiInputHandler()

@@ -73,6 +73,10 @@ public:
     /** The hidden debug mode, toggled by the T key: an unrecognised port is taken as the debug
         product, and any port is accepted as the boot-loader's. */
     bool isDebugMode() const noexcept { return debugMode; }
+
+    /** Whether an interrupted upgrade is being finished: Connect met a unit already in its
+        boot-loader and the user chose to finish it. Erase stays disabled until it ends. */
+    bool isRecovering() const noexcept { return recovering; }
     int getCurrentStep() const noexcept { return currentStep; }
     double getProgress() const noexcept { return progress; }
     juce::String getStatusText() const { return statusLabel.getText(); }
@@ -88,6 +92,20 @@ private:
     void uploadProgressed (int done, int total) override;
 
     void ensureMidiInputHandler();
+
+    /** Connect chose a unit in its boot-loader and the user asked to finish its upgrade. */
+    void startRecovery();
+
+    /** Ends what this wizard holds of the machine's upgrade lock: no unit is in its care any more. */
+    void releaseUpgradeLock();
+
+    /** Whether this wizard may talk to boot-loaders now: it holds the upgrade lock, or takes it.
+        When not, the user is told why. */
+    bool takeUpgradeLock();
+
+    /** A unit sent into its boot-loader moments ago may not show its port yet: waits for it (up to
+        its arrival deadline), so that the shutdown reset reaches it. */
+    void awaitExpectedBootloader();
 
     /** Fetches the chosen image into a temporary file and loads it; the file is gone on return. */
     void downloadAndLoadImage (const juce::URL& address);
@@ -121,6 +139,10 @@ private:
     std::unique_ptr<MidiInputHandler> midiInputHandler;
 
     bool debugMode = false;
+    bool recovering = false;
+
+    /** Until when a unit that Erase sent into its boot-loader may still be on its way (ms counter). */
+    double bootloaderExpectedUntilMs = 0.0;
     bool upgradeRunning = false;
     bool downloadRunning = false;
 

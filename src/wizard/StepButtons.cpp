@@ -3,7 +3,7 @@
 namespace zentor
 {
 
-std::array<bool, kStepCount> enabledStepButtons (int currentStep, StepHold hold) noexcept
+std::array<bool, kStepCount> enabledStepButtons (int currentStep, StepHold hold, bool recovering) noexcept
 {
     const auto next = currentStep < 0 ? 1 : (currentStep < kStepCount ? currentStep + 2 : 0);
     // clang-format off
@@ -16,6 +16,9 @@ std::array<bool, kStepCount> enabledStepButtons (int currentStep, StepHold hold)
 
     for (int i = 0; i < kStepCount; ++i)
         enabled[(size_t) i] = i < next && i >= heldFromStart;
+
+    if (recovering)
+        enabled[1] = false;
 
     return enabled;
 }

@@ -22,7 +22,9 @@ enum class StepHold
 };
 
 /** The one rule for which step buttons are enabled: with no current step only Connect; after step
-    n every step up to n + 2; beyond the last step none; then the hold takes its buttons away. */
-std::array<bool, kStepCount> enabledStepButtons (int currentStep, StepHold hold) noexcept;
+    n every step up to n + 2; beyond the last step none; then the hold takes its buttons away.
+    While an interrupted upgrade is finished (`recovering`) the unit is already in its boot-loader:
+    Erase, which would send it the enter-upgrade-mode message, is never enabled. */
+std::array<bool, kStepCount> enabledStepButtons (int currentStep, StepHold hold, bool recovering = false) noexcept;
 
 } // namespace zentor

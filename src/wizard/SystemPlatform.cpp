@@ -7,7 +7,8 @@ namespace zentor
 
 Platform& Platform::system()
 {
-    static Platform platform { systemMidiPorts(), systemPrompts(), systemClock(), kFirmwareServerBaseUrl };
+    static const auto lock = makeSystemUpgradeLock();
+    static Platform platform { systemMidiPorts(), systemPrompts(), systemClock(), *lock, kFirmwareServerBaseUrl };
     return platform;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "simulator/SimulatedController.h"
 #include "support/TestImages.h"
+#include "support/TestUpgradeLock.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ struct CliRunner
         err.reset();
         input = std::make_unique<juce::MemoryInputStream> (answer.toRawUTF8(), answer.getNumBytesAsUTF8(), true);
 
-        CliEnvironment env (ports, *clock, serverBaseUrl, out, err, *input, interrupted);
+        CliEnvironment env (ports, *clock, lock, serverBaseUrl, out, err, *input, interrupted);
         env.outputIsTerminal = outputIsTerminal;
         env.inputIsTerminal = inputIsTerminal;
         env.deadlines = deadlines;
@@ -92,6 +93,7 @@ struct CliRunner
     std::vector<std::unique_ptr<sim::SimulatedController>> units;
     std::unique_ptr<Clock> ownClock;
     Clock* clock = &systemClock();
+    TestUpgradeLock lock;
     juce::String serverBaseUrl { "https://127.0.0.1:1/" };
     juce::MemoryOutputStream out, err;
     juce::String answer;

@@ -61,7 +61,7 @@ TEST_F (Command, InterruptBeforeTheUploadSendsNothing)
     EXPECT_EQ (ports.countSentMessages (kUnitPort), 0);
 }
 
-TEST_F (Command, InterruptDuringTheFlashIsHeldUntilTheFlashHasEnded)
+TEST_F (Command, InterruptDuringTheFlashComesTooLateToCancelIt)
 {
     auto& unit = plugInUnit();
     sim::FaultPlan plan;
@@ -81,11 +81,13 @@ TEST_F (Command, InterruptDuringTheFlashIsHeldUntilTheFlashHasEnded)
     const auto status = run ({ "--json", "upgrade", image.getFullPathName(), "--yes" });
     user.join();
 
-    EXPECT_EQ (status, 130);
+    EXPECT_EQ (status, 0) << "the unit is upgraded and back: a success";
     const auto report = unit.getReport();
     EXPECT_TRUE (flashHolds (report, image)) << "every block was written";
     EXPECT_EQ (report.resetFrames, 1) << "the session ended with its own reset";
-    EXPECT_TRUE (json()["message"].toString().contains ("the firmware was written")) << output();
+    EXPECT_EQ (report.mode, sim::ControllerMode::normal) << "the run waited for the unit to come back";
+    EXPECT_TRUE ((bool) json()["ok"]);
+    EXPECT_TRUE (errors().contains ("came too late to cancel")) << errors();
 }
 
 TEST_F (Command, ResetRestartsEveryControllerLeftInItsBootloader)

@@ -56,7 +56,8 @@ TEST_F (BothFrontEnds, SendTheSameBytesForTheSameImage)
     juce::MemoryOutputStream out, err;
     juce::MemoryInputStream noInput (nullptr, 0, false);
     std::atomic<bool> interrupted { false };
-    CliEnvironment env (cliPorts, systemClock(), "https://127.0.0.1:1/", out, err, noInput, interrupted);
+    TestUpgradeLock cliLock;
+    CliEnvironment env (cliPorts, systemClock(), cliLock, "https://127.0.0.1:1/", out, err, noInput, interrupted);
     ASSERT_EQ (runCommandLine ({ "upgrade", imageFile.getFullPathName(), "--yes" }, env), 0) << err.toString();
 
     for (const auto* port : { kUnitPort, kBootloaderPort })

@@ -207,7 +207,7 @@ TEST_F (Upgrade, BootloaderPortsThatCannotBeOpenedGiveTheSessionsTexts)
         out.reset();
         err.reset();
         juce::MemoryInputStream noInput (nullptr, 0, false);
-        CliEnvironment env (ownPorts, systemClock(), serverBaseUrl, out, err, noInput, interrupted);
+        CliEnvironment env (ownPorts, systemClock(), lock, serverBaseUrl, out, err, noInput, interrupted);
 
         EXPECT_EQ (runCommandLine ({ "upgrade", writeImage (kImageSize).getFullPathName(), "--yes" }, env), c.exitCode);
         EXPECT_TRUE (errors().contains (c.text)) << errors();
@@ -291,8 +291,7 @@ TEST_F (Upgrade, ControllerIsFoundOnlyWhenItIsUnambiguous)
         { "named, not a TarvexK7", [this] { plugInUnit(); ports.addPort ("Other Synth"); }, { "--port=Other Synth" }, 4,
           { "This device is not able to be upgraded by this software." } },
         { "in its boot-loader", [this] { plugInUnitInBootloader(); }, {}, 4,
-          { "It looks like your device is already in firmware upgrade mode. \nPlease turn off and turn on the device and try again.",
-            "tarvexk7-upgrade reset" } },
+          { "It looks like your device is already in firmware upgrade mode.", "--recover", "tarvexk7-upgrade reset" } },
     };
     // clang-format on
 

@@ -73,16 +73,7 @@ TEST_P (ActivateOutcome, LeavesTheWizardAsTheUserExpects)
     sim::ControllerConfig config;
     config.restartTimeMs = 0;
     auto& unit = plugInUnit (config);
-
     ports.addPort ("USB Audio Device");
-    ports.addPort ("Zentor firmware upgrade2");
-    ports.addPort ("XZentor firmware upgrade");
-    ports.addPort ("zentor firmware upgrade");
-    ports.addRefusingPort ("Zentor firmware upgrade 2");
-    ports.addPort ("Zentor firmware upgrade 3");
-    auto inputOnly = sim::EndpointLayout::named ("Zentor firmware upgrade 4");
-    inputOnly.hasOutput = false;
-    ports.plugIn (inputOnly);
 
     makeWizard();
 
@@ -91,6 +82,17 @@ TEST_P (ActivateOutcome, LeavesTheWizardAsTheUserExpects)
 
     connectAndErase (unit);
     clock.pauses.clear();
+
+    // Ports that show up once the unit is in its boot-loader (Erase refuses to send a unit into
+    // its boot-loader beside one already there).
+    ports.addPort ("Zentor firmware upgrade2");
+    ports.addPort ("XZentor firmware upgrade");
+    ports.addPort ("zentor firmware upgrade");
+    ports.addRefusingPort ("Zentor firmware upgrade 2");
+    ports.addPort ("Zentor firmware upgrade 3");
+    auto inputOnly = sim::EndpointLayout::named ("Zentor firmware upgrade 4");
+    inputOnly.hasOutput = false;
+    ports.plugIn (inputOnly);
 
     struct AtDialog
     {

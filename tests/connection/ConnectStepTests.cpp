@@ -20,7 +20,8 @@ struct ConnectRow
     const char* controllerName;
     int productId;
     const char* title;
-    const char* message; // nullptr: no message box
+    const char* message;       // nullptr: no message box
+    bool asksToFinish = false; // the question about a unit in its boot-loader, answered Cancel
 };
 
 void PrintTo (const ConnectRow& row, std::ostream* stream)
@@ -29,8 +30,6 @@ void PrintTo (const ConnectRow& row, std::ostream* stream)
 }
 
 const char* const kNotUpgradableText = "This device is not able to be upgraded by this software.";
-const char* const kAlreadyInUpgradeModeText = "It looks like your device is already in firmware upgrade mode. \n"
-                                              "Please turn off and turn on the device and try again.";
 
 const ConnectRow kConnectRows[] {
     { "Dismissed", false, nullptr,
@@ -48,9 +47,9 @@ const ConnectRow kConnectRows[] {
     { "DisplayNameIsNoPortName", false, "TarvexK7 (Kestrin Vale)",
       -1, "Connect", "TarvexK7 (Kestrin Vale)", 2000, ConnectionFixture::kProductTitle, kNotUpgradableText },
     { "AlreadyInUpgradeMode", false, "Zentor firmware upgrade",
-      -1, "Connect", "Zentor firmware upgrade", 2000, ConnectionFixture::kProductTitle, kAlreadyInUpgradeModeText },
+      -1, "Connect", "Zentor firmware upgrade", 2000, ConnectionFixture::kProductTitle, nullptr, true },
     { "SecondUnitInUpgradeMode", false, "Zentor firmware upgrade 2",
-      -1, "Connect", "Zentor firmware upgrade 2", 2000, ConnectionFixture::kProductTitle, kAlreadyInUpgradeModeText },
+      -1, "Connect", "Zentor firmware upgrade 2", 2000, ConnectionFixture::kProductTitle, nullptr, true },
     { "UpgradePortNameGluedToADigit", false, "Zentor firmware upgrade2",
       -1, "Connect", "Zentor firmware upgrade2", 2000, ConnectionFixture::kProductTitle, kNotUpgradableText },
 };
@@ -81,7 +80,26 @@ TEST_P (ConnectOutcome, LeavesTheWizardAsTheUserExpects)
     ASSERT_EQ (wizard->getCurrentStep(), 0);
     ASSERT_EQ (title(), kProductTitle);
 
+    if (row.asksToFinish)
+        prompts.questionAnswers.push_back (false);
+
     connect (row.choice);
+
+    std::vector<ScriptedPrompts::Shown> questions;
+
+    for (const auto& shown : prompts.shown)
+        if (shown.kind == "question")
+            questions.push_back (shown);
+
+    ASSERT_EQ (questions.size(), row.asksToFinish ? 1u : 0u);
+
+    if (row.asksToFinish)
+    {
+        EXPECT_EQ (questions[0].title, "Firmware Upgrade");
+        EXPECT_EQ (questions[0].boxKind, MessageBoxKind::information);
+        EXPECT_EQ (questions[0].message, juce::String (kFinishUpgradeQuestion));
+        EXPECT_EQ (questions[0].choices, juce::StringArray ({ "Finish Upgrade", "Cancel" }));
+    }
 
     EXPECT_EQ (wizard->getCurrentStep(), row.step);
     EXPECT_DOUBLE_EQ (wizard->getProgress(), row.step == 0 ? 0.2 : 0.0);
@@ -121,28 +139,6 @@ TEST_P (ConnectOutcome, LeavesTheWizardAsTheUserExpects)
 INSTANTIATE_TEST_SUITE_P (Rows, ConnectOutcome, ::testing::ValuesIn (kConnectRows),
                           [] (const ::testing::TestParamInfo<ConnectRow>& paramInfo)
                           { return std::string (paramInfo.param.name); });
-
-TEST_F (ConnectStep, AlreadyInUpgradeModeMessageKeepsItsBlankBeforeTheLineBreak)
-{
-    plugInUnitInBootloader();
-    makeWizard();
-
-    connect (kBootloaderPort);
-
-    const auto* box = prompts.lastMessageBox();
-    ASSERT_NE (box, nullptr);
-    const auto lines = juce::StringArray::fromLines (box->message);
-    ASSERT_EQ (lines.size(), 2);
-    EXPECT_EQ (lines[0], "It looks like your device is already in firmware upgrade mode. ");
-    EXPECT_EQ (lines[1], "Please turn off and turn on the device and try again.");
-    EXPECT_EQ (box->message.indexOf ("\n"), box->message.indexOf (". ") + 2) << "the blank stands right before the break";
-
-    EXPECT_EQ (wizard->getCurrentStep(), -1);
-    EXPECT_EQ (enabledSteps(), "Connect");
-    EXPECT_EQ (wizard->getProductId().id(), kUnknownProductId);
-    EXPECT_EQ (title(), "TarvexK7 (Kestrin Vale) Upgrader V1.11") << "a refused port leaves the title alone";
-    EXPECT_EQ (units[0]->getReport().bytesReceived, 0) << "nothing is sent to the boot-loader";
-}
 
 TEST_F (ConnectStep, PortPresentAtOnceMeansNoPauseAndNoAttemptNumber)
 {

@@ -4,6 +4,7 @@
 #include "simulator/SimulatedController.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestClock.h"
+#include "support/TestUpgradeLock.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ struct ConnectionFixture : public ::testing::Test
 
     explicit ConnectionFixture (int clockDivisor = 20)
         : clock (clockDivisor),
-          platform { ports, prompts, clock, "https://127.0.0.1:1/" }
+          platform { ports, prompts, clock, upgradeLock, "https://127.0.0.1:1/" }
     {
         // Each pause is noted with the window's title at that moment, as the user would see it.
         clock.noteAtPause = [this]
@@ -244,6 +245,7 @@ struct ConnectionFixture : public ::testing::Test
     EventLog log;
     ScriptedPrompts prompts;
     TestClock clock;
+    TestUpgradeLock upgradeLock;
     Platform platform;
     std::vector<std::unique_ptr<sim::SimulatedController>> units;
     std::unique_ptr<juce::DocumentWindow> window;

@@ -1,7 +1,7 @@
 #include "ConnectionFixture.h"
 #include "support/TestImages.h"
 
-#include "device/ShutdownReset.h"
+#include "device/UpgradeSafety.h"
 
 using namespace zentor;
 using namespace zentor::testing;
@@ -284,7 +284,7 @@ TEST_F (ShutdownReset, CanBeCalledOnItsOwnWithoutAWizard)
     addLoggedPort ("Zentor firmware upgrade", "a");
     addLoggedPort ("Zentor firmware upgrade", "b");
 
-    resetBootloaderPorts (ports, clock);
+    resetBootloaderPorts (ports, clock, upgradeLock);
 
     EXPECT_EQ (framesReceived (log.entries()), juce::StringArray ({ "a", "b" }));
     EXPECT_EQ (clock.lengths().size(), 2u * (17u + 1u));

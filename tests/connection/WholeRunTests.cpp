@@ -20,8 +20,7 @@ struct WholeRun : public ConnectionFixture
 TEST_F (WholeRun, ConnectEraseActivateUpgradeThenClose)
 {
     auto& unit = plugInUnit(); // normal mode; restarts take 300 ms
-    auto& other = plugInUnitInBootloader ("Zentor firmware upgrade 2");
-    makeWizard(); // as the application makes it: no product yet
+    makeWizard();              // as the application makes it: no product yet
 
     // Step 1: the unit is found and named in the title.
     connect (kUnitPort);
@@ -40,7 +39,7 @@ TEST_F (WholeRun, ConnectEraseActivateUpgradeThenClose)
     // Step 3: its boot-loader port is opened.
     activate (kBootloaderPort);
     ASSERT_EQ (wizard->getCurrentStep(), 2);
-    EXPECT_EQ (prompts.offeredLists().back(), juce::StringArray ({ "Zentor firmware upgrade 2", kBootloaderPort }));
+    EXPECT_EQ (prompts.offeredLists().back(), juce::StringArray ({ kBootloaderPort }));
     EXPECT_EQ (wizard->getBootloaderDeviceName(), kBootloaderPort);
     EXPECT_EQ (heldPorts(), juce::StringArray ({ "in:Zentor firmware upgrade", "out:Zentor firmware upgrade" }));
 
@@ -68,7 +67,9 @@ TEST_F (WholeRun, ConnectEraseActivateUpgradeThenClose)
     EXPECT_TRUE (report.protocolErrors.isEmpty()) << report.protocolErrors.joinIntoString ("; ");
     ASSERT_TRUE (unit.waitForMode (sim::ControllerMode::normal)) << "the upload's reset restarted the unit";
 
-    // Closing: the flashed unit has no boot-loader port any more; the other unit still has one.
+    // Closing: the flashed unit has no boot-loader port any more; another unit, plugged in meanwhile
+    // in its boot-loader, still has one.
+    auto& other = plugInUnitInBootloader ("Zentor firmware upgrade 2");
     closeWizard();
 
     EXPECT_EQ (unit.getReport().resetFrames, 1) << "only the upload's own reset";

@@ -133,7 +133,8 @@ TEST (Alerts, TheAboutBoxNamesTheProgramItsVersionAndTheMaker)
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "run through `make test`";
 
     NoMidiPorts midi;
-    Platform platform { midi, systemPrompts(), systemClock(), {} };
+    TestUpgradeLock upgradeLock;
+    Platform platform { midi, systemPrompts(), systemClock(), upgradeLock, {} };
 
     FirmwareUpgraderApp::MainWindow window (platform);
     window.setVisible (true);

@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 
 #include "simulator/SimulatedController.h"
+#include "support/TestUpgradeLock.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 using namespace zentor;
@@ -201,7 +202,8 @@ TEST_F (DeviceDialog, ConnectStepWithTheRealDialogNamesTheUnitInTheTitle)
     ports.addPort ("USB Audio Device");
     sim::SimulatedController unit (ports);
     ScaledClock clock (20);
-    Platform platform { ports, systemPrompts(), clock, "https://127.0.0.1:1/" };
+    TestUpgradeLock upgradeLock;
+    Platform platform { ports, systemPrompts(), clock, upgradeLock, "https://127.0.0.1:1/" };
 
     host.reset();
     juce::DocumentWindow window ("TarvexK7 (Kestrin Vale) Upgrader V1.11", juce::Colours::lightgrey, juce::DocumentWindow::closeButton);

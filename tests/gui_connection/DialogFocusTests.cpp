@@ -82,7 +82,7 @@ TEST (DialogFocus, TheButtonThatHadTheFocusHearsKeysAgainAfterADialogThatTookItA
                                  + "xdotool windowactivate --sync $id key --clearmodifiers Escape\n"
                                    "while xdotool search --onlyvisible --name '^"
                                  + kDialogTitle + "$'; do sleep 0.05; done\n"
-                                   "xdotool windowactivate --sync "
+                                                  "xdotool windowactivate --sync "
                                  + hostWindow + " key --clearmodifiers t\n" });
 
     ContentShownEarly content;

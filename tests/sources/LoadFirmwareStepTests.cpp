@@ -15,7 +15,8 @@ struct Scene
 {
     NoMidiPorts midi;
     ScriptedPrompts prompts;
-    Platform platform { midi, prompts, systemClock(), {} };
+    TestUpgradeLock upgradeLock;
+    Platform platform { midi, prompts, systemClock(), upgradeLock, {} };
 };
 
 juce::MemoryBlock imageBytes (int size, juce::int64 seed)

@@ -50,6 +50,22 @@ void ScriptedPrompts::showMessageBox (MessageBoxKind kind, const juce::String& t
         onMessageBox (shown.back());
 }
 
+bool ScriptedPrompts::askQuestion (MessageBoxKind kind, const juce::String& title, const juce::String& message,
+                                   const juce::String& firstButton, const juce::String& secondButton)
+{
+    shown.push_back ({ "question", kind, title, message, { firstButton, secondButton } });
+
+    if (questionAnswers.empty())
+    {
+        ADD_FAILURE() << "unexpected question: " << title << ": " << message;
+        return false;
+    }
+
+    const auto answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+}
+
 std::vector<juce::StringArray> ScriptedPrompts::offeredLists() const
 {
     std::vector<juce::StringArray> lists;

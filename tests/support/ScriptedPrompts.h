@@ -17,11 +17,11 @@ class ScriptedPrompts final : public Prompts
 public:
     struct Shown
     {
-        juce::String kind; // "startup", "message", "device", "version", "file"
+        juce::String kind; // "startup", "message", "question", "device", "version", "file"
         MessageBoxKind boxKind = MessageBoxKind::none;
         juce::String title;
         juce::String message;
-        juce::StringArray choices; // device names offered, or version lines
+        juce::StringArray choices; // device names offered, version lines, or a question's buttons
     };
 
     /** Answers, consumed in order per kind of prompt. */
@@ -29,6 +29,7 @@ public:
     std::deque<DeviceChoice> deviceChoices;
     std::deque<std::function<VersionChoice (juce::ValueTree&, const juce::String&)>> versionChoices;
     std::deque<std::optional<juce::File>> fileChoices;
+    std::deque<bool> questionAnswers; // true: the first button
 
     /** Called when a message box is shown (for example to act while it is "open"). */
     std::function<void (const Shown&)> onMessageBox;
@@ -51,6 +52,8 @@ public:
 
     bool showStartupWarning (const juce::String& title, const juce::String& message) override;
     void showMessageBox (MessageBoxKind kind, const juce::String& title, const juce::String& message) override;
+    bool askQuestion (MessageBoxKind kind, const juce::String& title, const juce::String& message,
+                      const juce::String& firstButton, const juce::String& secondButton) override;
     DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports) override;
     VersionChoice chooseFirmwareVersion (juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
                                          juce::Component& centreAround) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptedPrompts.h"
+#include "TestUpgradeLock.h"
 #include "platform/Platform.h"
 
 namespace zentor::testing
@@ -21,12 +22,13 @@ struct TestPlatform
 {
     explicit TestPlatform (MidiPorts& ports, int divisor = 1, juce::String serverBaseUrl = "https://127.0.0.1:1/")
         : clock (divisor),
-          platform { ports, prompts, clock, std::move (serverBaseUrl) }
+          platform { ports, prompts, clock, upgradeLock, std::move (serverBaseUrl) }
     {
     }
 
     ScriptedPrompts prompts;
     ScaledClock clock;
+    TestUpgradeLock upgradeLock;
     Platform platform;
 };
 

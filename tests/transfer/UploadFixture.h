@@ -54,7 +54,7 @@ struct UploadFixture : public ::testing::Test
 
     explicit UploadFixture (int clockDivisor = 20)
         : clock (clockDivisor),
-          platform { ports, prompts, clock, "https://127.0.0.1:1/" }
+          platform { ports, prompts, clock, upgradeLock, "https://127.0.0.1:1/" }
     {
         // At every poll of the message loop: what is on show, then the test's own hook.
         clock.onPoll = [this]
@@ -155,6 +155,7 @@ struct UploadFixture : public ::testing::Test
     std::unique_ptr<sim::SimulatedController> unit;
     ScriptedPrompts prompts;
     TestClock clock;
+    TestUpgradeLock upgradeLock;
     std::function<Poll()> observe;
     std::function<void()> onPoll;
     std::vector<Poll> polls;

@@ -38,6 +38,13 @@ public:
         juce::AlertWindow::showMessageBox (iconFor (kind), title, message);
     }
 
+    bool askQuestion (MessageBoxKind kind, const juce::String& title, const juce::String& message,
+                      const juce::String& firstButton, const juce::String& secondButton) override
+    {
+        const ScopedFocusReturn focusReturn;
+        return juce::AlertWindow::showOkCancelBox (iconFor (kind), title, message, firstButton, secondButton, nullptr, nullptr);
+    }
+
     DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports) override
     {
         DeviceSelectComponent content (ports);

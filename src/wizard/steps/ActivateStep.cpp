@@ -1,4 +1,5 @@
 #include "../../device/PortNames.h"
+#include "../../device/UpgradeSafety.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -7,7 +8,7 @@ namespace zentor
 void FirmwareUpgradeComponent::activateClicked()
 {
     setCurrentStep (1);
-    platform.clock.sleep (500);
+    platform.clock.sleep (kBootloaderSettlePauseMs);
     ensureMidiInputHandler();
 
     setCurrentStep (1, StepHold::activating);
@@ -23,6 +24,12 @@ void FirmwareUpgradeComponent::activateClicked()
         {
             platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3",
                                              "Please select the unit \"Zentor firmware upgrade\"");
+        }
+        else if (countPortsNamed (platform.midi, bootloaderDeviceName) > 1)
+        {
+            // Two units in their boot-loaders show the same name: which one the ports of that name
+            // lead to cannot be told.
+            platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3", kSeveralBootloadersText);
         }
         else
         {

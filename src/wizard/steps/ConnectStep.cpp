@@ -1,4 +1,5 @@
 #include "../../device/PortNames.h"
+#include "../../device/UpgradeSafety.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -7,6 +8,15 @@ namespace zentor
 void FirmwareUpgradeComponent::connectClicked()
 {
     controllerDeviceName.clear();
+
+    // Starting over: whatever recovery was under way ends, and with it the wizard's hold on the
+    // machine's upgrade lock (a unit Erase sent into its boot-loader is still reset at the end).
+    if (recovering)
+    {
+        recovering = false;
+        releaseUpgradeLock();
+    }
+
     setCurrentStep (-1);
 
     // A controller that was just plugged in may take a few seconds to show its ports.
@@ -41,14 +51,47 @@ void FirmwareUpgradeComponent::connectClicked()
         setWindowTitle (productDisplayName (productId.id()));
         setCurrentStep (0);
     }
+    else if (isUpgradePortName (controllerDeviceName))
+    {
+        // A unit already in its boot-loader, most likely after an upgrade that was cut short:
+        // it can be finished from here.
+        if (platform.prompts.askQuestion (MessageBoxKind::information, "Firmware Upgrade", kFinishUpgradeQuestion,
+                                          "Finish Upgrade", "Cancel"))
+            startRecovery();
+    }
     else
     {
         platform.prompts.showMessageBox (MessageBoxKind::information, "Firmware Upgrade",
-                                         isUpgradePortName (controllerDeviceName)
-                                             ? "It looks like your device is already in firmware upgrade mode. \n"
-                                               "Please turn off and turn on the device and try again."
-                                             : "This device is not able to be upgraded by this software.");
+                                         "This device is not able to be upgraded by this software.");
     }
+}
+
+void FirmwareUpgradeComponent::startRecovery()
+{
+    const auto units = countBootloaderUnits (platform.midi);
+
+    if (units > 1)
+    {
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", kSeveralBootloadersText);
+        return;
+    }
+
+    // The unit went while the question was open.
+    if (units == 0 || ! takeUpgradeLock())
+        return;
+
+    productId = kSupportedProductId;
+
+    // The session copies the product when it is made: one made for another product cannot finish it.
+    if (midiInputHandler != nullptr && midiInputHandler->getProductId().id() != kSupportedProductId)
+    {
+        midiInputHandler->closePorts();
+        midiInputHandler.reset();
+    }
+
+    recovering = true;
+    setWindowTitle (productDisplayName (productId.id()));
+    setCurrentStep (1);
 }
 
 } // namespace zentor

@@ -1,4 +1,5 @@
 #include "../../device/PortNames.h"
+#include "../../device/UpgradeSafety.h"
 #include "../../device/WireProtocol.h"
 #include "../FirmwareUpgradeComponent.h"
 
@@ -9,19 +10,33 @@ void FirmwareUpgradeComponent::eraseClicked()
 {
     setCurrentStep (0);
 
-    auto output = listMidiPortNames (platform.midi, true).contains (controllerDeviceName)
-        ? openOutputNamed (platform.midi, controllerDeviceName)
-        : nullptr;
+    // A controller that is gone is not reported: Activate simply stays disabled.
+    if (! listMidiPortNames (platform.midi, true).contains (controllerDeviceName))
+        return;
 
-    // A controller that is gone or busy is not reported: Activate simply stays disabled.
+    // The message would restart a unit into a boot-loader indistinguishable from the one already
+    // there (and a boot-loader itself must never get it).
+    if (isUpgradePortName (controllerDeviceName) || countBootloaderUnits (platform.midi) > 0)
+    {
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", kBootloaderPresentText);
+        return;
+    }
+
+    if (! takeUpgradeLock())
+        return;
+
+    auto output = openOutputNamed (platform.midi, controllerDeviceName);
+
+    // A controller that is busy is not reported either.
     if (output == nullptr)
         return;
 
     output->sendMessageNow (enterUpgradeModeMessage (productId));
+    bootloaderExpectedUntilMs = juce::Time::getMillisecondCounterHiRes() + kBootloaderArrivalMs;
     setCurrentStep (1);
 
     // The output stays open while the controller restarts into its boot-loader.
-    platform.clock.sleep (1200);
+    platform.clock.sleep (kRestartPauseMs);
 }
 
 } // namespace zentor

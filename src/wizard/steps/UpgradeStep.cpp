@@ -9,6 +9,11 @@ void FirmwareUpgradeComponent::upgradeClicked()
 
     setCurrentStep (3);
     ensureMidiInputHandler();
+
+    // Steps before this one took the lock; should it have gone meanwhile, no frame goes out without it.
+    if (! takeUpgradeLock())
+        return;
+
     lockStepButtons (true);
 
     upgradeRunning = true;
@@ -19,6 +24,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
     const auto returnToStart = [this]
     {
         lockStepButtons (false);
+        recovering = false;
         setCurrentStep (-1);
         controllerDeviceName.clear();
         bootloaderDeviceName.clear();
@@ -26,7 +32,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
     };
 
     // A quit asked for during the session was held back so that the flash was not cut short;
-    // now that the session has ended, it goes ahead.
+    // now that the session has ended, it goes ahead (the shutdown reset still takes the lock).
     if (pendingQuit != nullptr)
     {
         auto quit = std::exchange (pendingQuit, nullptr);
@@ -51,11 +57,16 @@ void FirmwareUpgradeComponent::upgradeClicked()
 
     clock.sleep (300);
     lockStepButtons (false);
+    recovering = false;
     setCurrentStep (-1);
     clock.sleep (600);
     controllerDeviceName.clear();
     bootloaderDeviceName.clear();
     setStatusText ("Firmware Upgrade");
+
+    // The session ended with the reset frame (or left its unit for the next try): no unit is in
+    // this wizard's care any more.
+    releaseUpgradeLock();
 }
 
 } // namespace zentor

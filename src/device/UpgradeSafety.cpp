@@ -1,0 +1,91 @@
+#include "UpgradeSafety.h"
+
+#include "PortNames.h"
+#include "WireProtocol.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace zentor
+{
+namespace
+{
+
+int countUpgradePortNames (const juce::StringArray& names)
+{
+    int count = 0;
+
+    for (const auto& name : names)
+        if (isUpgradePortName (name))
+            ++count;
+
+    return count;
+}
+
+} // namespace
+
+int countBootloaderUnits (MidiPorts& ports)
+{
+    return juce::jmax (countUpgradePortNames (ports.getInputNames()), countUpgradePortNames (ports.getOutputNames()));
+}
+
+int countPortsNamed (MidiPorts& ports, const juce::String& name)
+{
+    const auto inputs = ports.getInputNames();
+    const auto outputs = ports.getOutputNames();
+    return juce::jmax (static_cast<int> (std::count (inputs.begin(), inputs.end(), name)),
+                       static_cast<int> (std::count (outputs.begin(), outputs.end(), name)));
+}
+
+BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLock& lock)
+{
+    BootloaderReset outcome;
+    const auto heldBefore = lock.isHeld();
+    outcome.lock = lock.tryAcquire();
+
+    if (outcome.lock != UpgradeLock::Attempt::acquired)
+        return outcome;
+
+    // A unit restarts as soon as it has its reset frame, and its ports leave the system's list at
+    // once, which moves every output after them. So all matching outputs are opened first, by
+    // their positions in one reading of the list, and only then reset one after the other.
+    const auto names = ports.getOutputNames();
+    std::vector<std::unique_ptr<MidiOutputPort>> outputs;
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        if (names[i].trim().isEmpty() || ! containsUpgradePortName (names[i]))
+            continue;
+
+        if (auto output = ports.openOutput (i))
+        {
+            outputs.push_back (std::move (output));
+            outcome.reset.add (names[i]);
+        }
+        else
+        {
+            outcome.notOpened.add (names[i]);
+        }
+    }
+
+    const auto frame = makeCommandFrame (kResetFrame, 0x00);
+
+    for (auto& output : outputs)
+    {
+        sendFrame (*output, frame.data(), frame.size(), kResetPauseMs, clock);
+        clock.sleep (10);
+        output.reset();
+    }
+
+    if (! heldBefore)
+        lock.release();
+
+    return outcome;
+}
+
+const char* lockRefusalText (UpgradeLock::Attempt attempt) noexcept
+{
+    return attempt == UpgradeLock::Attempt::unavailable ? kUpgradeLockUnavailableText : kUpgradeBusyText;
+}
+
+} // namespace zentor

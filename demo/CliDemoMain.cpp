@@ -2,12 +2,12 @@
 // server, for trying it without a controller:
 //
 //   tarvexk7-upgrade-demo [--server=URL] [--report=FILE] [--unit=KIND] [--restart-ms=N]
-//                         [--lock-name=NAME] COMMAND [OPTIONS]
+//                         [--block-ms=N] [--lock-name=NAME] COMMAND [OPTIONS]
 //
 // Without --server the demo starts demo/catalogue_server.py itself (two versions of a sample image,
 // plain HTTP on 127.0.0.1) and stops it at the end. --report writes what the simulated controller
 // went through (its flash, the frames and resets it received) as JSON when the command has ended.
-// --unit and --restart-ms choose the simulated unit (simulator/DemoController.h): for example
+// --unit, --restart-ms and --block-ms choose the simulated unit (simulator/DemoController.h): for example
 // --unit=interrupted, a unit left in its boot-loader by an interrupted upgrade, to try --recover.
 
 #include "cli/ConsoleProgram.h"
@@ -84,10 +84,11 @@ int main (int argc, char* argv[])
     const auto lockName = takeOption (args, "lock-name");
     const auto unit = takeOption (args, "unit");
     const auto restartMs = takeOption (args, "restart-ms");
+    const auto blockMs = takeOption (args, "block-ms");
 
-    zentor::sim::ControllerConfig config;
+    zentor::sim::DemoUnit demoUnit;
 
-    if (const auto chosen = zentor::sim::demoControllerConfig (unit, restartMs, config); chosen.failed())
+    if (const auto chosen = zentor::sim::demoUnitFromOptions (unit, restartMs, blockMs, demoUnit); chosen.failed())
     {
         std::fprintf (stderr, "tarvexk7-upgrade-demo: %s\n", chosen.getErrorMessage().toRawUTF8());
         return 2;
@@ -102,18 +103,18 @@ int main (int argc, char* argv[])
     }
 
     zentor::sim::VirtualMidiPorts ports;
-    auto controller = std::make_unique<zentor::sim::SimulatedController> (ports, config);
-    controller->setFaultPlan (zentor::sim::demoControllerTimings());
+    auto controller = std::make_unique<zentor::sim::SimulatedController> (ports, demoUnit.config);
+    controller->setFaultPlan (demoUnit.timings);
 
     const auto lock = zentor::makeSystemUpgradeLock (lockName.isNotEmpty() ? lockName : juce::String (zentor::sim::kDemoUpgradeLockName));
     const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), *lock, server);
 
     if (reportFile.isNotEmpty())
     {
-        // A unit told to reset is restarting; report it once it is back.
+        // A unit told to reset restarts; report it once it has come to rest.
         controller->waitFor ([] (const auto& report)
-                             { return report.mode != zentor::sim::ControllerMode::restarting; },
-                             5000);
+                             { return report.isSettled(); },
+                             controller->getConfig().restartTimeMs + 5000);
         controller->writeReport (juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
     }
 

@@ -3,10 +3,10 @@
 // whole upgrade without a controller.
 //
 //   tarvexk7-upgrader-demo --server=http://127.0.0.1:PORT/ [--report=FILE] [--unit=KIND]
-//                          [--restart-ms=N] [--lock-name=NAME]
+//                          [--restart-ms=N] [--block-ms=N] [--lock-name=NAME]
 //
 // --report writes what the simulated controller went through (its flash, the frames and resets it
-// received) as JSON when the program ends. --unit and --restart-ms choose the simulated unit
+// received) as JSON when the program ends. --unit, --restart-ms and --block-ms choose the simulated unit
 // (simulator/DemoController.h); --lock-name the upgrade lock the demo takes.
 
 #include "app/FirmwareUpgraderApp.h"
@@ -41,9 +41,10 @@ public:
 
     void initialise (const juce::String& commandLine) override
     {
-        zentor::sim::ControllerConfig config;
+        zentor::sim::DemoUnit unit;
 
-        if (const auto chosen = zentor::sim::demoControllerConfig (optionValue ("unit"), optionValue ("restart-ms"), config); chosen.failed())
+        if (const auto chosen = zentor::sim::demoUnitFromOptions (optionValue ("unit"), optionValue ("restart-ms"), optionValue ("block-ms"), unit);
+            chosen.failed())
         {
             std::fprintf (stderr, "tarvexk7-upgrader-demo: %s\n", chosen.getErrorMessage().toRawUTF8());
             setApplicationReturnValue (2);
@@ -51,8 +52,8 @@ public:
             return;
         }
 
-        controller = std::make_unique<zentor::sim::SimulatedController> (ports, config);
-        controller->setFaultPlan (zentor::sim::demoControllerTimings());
+        controller = std::make_unique<zentor::sim::SimulatedController> (ports, unit.config);
+        controller->setFaultPlan (unit.timings);
 
         const auto server = optionValue ("server");
         platform.firmwareServerBaseUrl = server.isNotEmpty() ? server : "http://127.0.0.1:8765/";
@@ -66,10 +67,10 @@ public:
 
         if (controller != nullptr && reportFile.isNotEmpty())
         {
-            // A unit told to reset is restarting; report it once it is back.
+            // A unit told to reset restarts; report it once it has come to rest.
             controller->waitFor ([] (const auto& report)
-                                 { return report.mode != zentor::sim::ControllerMode::restarting; },
-                                 5000);
+                                 { return report.isSettled(); },
+                                 controller->getConfig().restartTimeMs + 5000);
             controller->writeReport (juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
         }
 

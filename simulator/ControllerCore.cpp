@@ -125,6 +125,7 @@ void ControllerCore::handleFrame (const BootloaderDecoder::Frame& frame)
 void ControllerCore::comeUpIn (ControllerMode newMode)
 {
     ++generation;
+    restartPending = false;
     mode = newMode;
     portName = newMode == ControllerMode::bootloader ? config.upgradePortName : config.productPortName;
 
@@ -148,6 +149,9 @@ void ControllerCore::goAway (ControllerMode newMode)
 {
     ++generation;
 
+    if (newMode == ControllerMode::unplugged)
+        restartPending = false;
+
     if (endpoint != 0)
         ports.unplug (endpoint);
 
@@ -159,6 +163,7 @@ void ControllerCore::goAway (ControllerMode newMode)
 void ControllerCore::restartInto (ControllerMode target, int afterMs)
 {
     goAway (ControllerMode::restarting);
+    restartPending = true;
 
     auto comeUp = [weak = weak_from_this(), expected = generation, target]
     {
@@ -182,6 +187,8 @@ void ControllerCore::restartInto (ControllerMode target, int afterMs)
 
 void ControllerCore::restartAfterReset (int afterMs)
 {
+    restartPending = true;
+
     // Queued after the reset's replies, so they leave through the boot-loader's port before it goes.
     auto restart = [weak = weak_from_this(), expected = generation]
     {
@@ -282,6 +289,7 @@ ControllerReport ControllerCore::snapshot() const
     report.flash = session.getFlash();
     report.highestWrittenAddress = session.getHighestWrittenAddress();
     report.applicationComplete = session.isApplicationComplete();
+    report.restartPending = restartPending;
     return report;
 }
 

@@ -64,6 +64,8 @@ private:
     /** Grows with every change of mode, so that a scheduled restart can tell it was overtaken. */
     juce::uint64 generation = 0;
     bool retired = false;
+    /** A restart is on its way (after a reset's answers, or while it restarts). */
+    bool restartPending = false;
 
     std::unique_ptr<BootloaderDecoder> decoder;
     BootloaderSession session;

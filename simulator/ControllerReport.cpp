@@ -70,6 +70,7 @@ juce::var ControllerReport::toVar() const
     object->setProperty ("flashSize", static_cast<int> (flash.size()));
     object->setProperty ("highestWrittenAddress", highestWrittenAddress);
     object->setProperty ("applicationComplete", applicationComplete);
+    object->setProperty ("restartPending", restartPending);
     object->setProperty ("flashHex", juce::String::toHexString (flash.data(), static_cast<int> (flash.size()), 0));
 
     return juce::var (object.release());

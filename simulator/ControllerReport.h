@@ -33,6 +33,13 @@ struct ControllerReport
     /** Whether the flash holds a whole application (always, for a unit not told its size). */
     bool applicationComplete = true;
 
+    /** Whether it is about to restart or restarting: what it shows now is not where it will be. */
+    bool restartPending = false;
+
+    /** Whether it has come to rest: no restart pending (a unit whose boot-loader never shows
+        stays restarting, and is not at rest). */
+    bool isSettled() const noexcept { return ! restartPending && mode != ControllerMode::restarting; }
+
     /** Normal mode: enter-upgrade-mode messages obeyed, and every other message (hex), ignored. */
     int enterUpgradeMessages = 0;
     juce::StringArray ignoredMessages;

@@ -9,6 +9,18 @@ namespace
     application as complete once that much has been written since the last erase. */
 constexpr int kDemoApplicationSize = 40000;
 
+juce::Result readMilliseconds (const juce::String& option, const juce::String& text, int& milliseconds)
+{
+    if (text.isEmpty())
+        return juce::Result::ok();
+
+    if (! text.containsOnly ("0123456789") || text.length() > 6)
+        return juce::Result::fail (option + " needs a number of milliseconds, not \"" + text + "\"");
+
+    milliseconds = text.getIntValue();
+    return juce::Result::ok();
+}
+
 } // namespace
 
 ControllerConfig demoControllerConfig()
@@ -27,9 +39,11 @@ FaultPlan demoControllerTimings()
     return plan;
 }
 
-juce::Result demoControllerConfig (const juce::String& unit, const juce::String& restartMs, ControllerConfig& config)
+juce::Result demoUnitFromOptions (const juce::String& unit, const juce::String& restartMs, const juce::String& blockMs, DemoUnit& demoUnit)
 {
+    auto& config = demoUnit.config;
     config = demoControllerConfig();
+    demoUnit.timings = demoControllerTimings();
 
     if (unit == "interrupted")
     {
@@ -45,15 +59,10 @@ juce::Result demoControllerConfig (const juce::String& unit, const juce::String&
         return juce::Result::fail ("--unit must be normal, interrupted or no-bootloader, not \"" + unit + "\"");
     }
 
-    if (restartMs.isNotEmpty())
-    {
-        if (! restartMs.containsOnly ("0123456789") || restartMs.length() > 6)
-            return juce::Result::fail ("--restart-ms needs a number of milliseconds, not \"" + restartMs + "\"");
+    if (auto read = readMilliseconds ("--restart-ms", restartMs, config.restartTimeMs); read.failed())
+        return read;
 
-        config.restartTimeMs = restartMs.getIntValue();
-    }
-
-    return juce::Result::ok();
+    return readMilliseconds ("--block-ms", blockMs, demoUnit.timings.blockServiceMs);
 }
 
 } // namespace zentor::sim

@@ -19,8 +19,15 @@ FaultPlan demoControllerTimings();
       --unit=no-bootloader   a unit that restarts on the enter-upgrade-mode message but whose
                              boot-loader never shows its port
       --restart-ms=N         how long it takes to restart (600 by default)
+      --block-ms=N           how long it takes to write a block (10 by default)
     Fails, naming the option, on a value it does not know. */
-juce::Result demoControllerConfig (const juce::String& unit, const juce::String& restartMs, ControllerConfig& config);
+struct DemoUnit
+{
+    ControllerConfig config;
+    FaultPlan timings;
+};
+
+juce::Result demoUnitFromOptions (const juce::String& unit, const juce::String& restartMs, const juce::String& blockMs, DemoUnit& demoUnit);
 
 /** The upgrade lock the demos share with each other (not with the real programs, whose units
     are real): --lock-name=NAME gives another, as tests do. */

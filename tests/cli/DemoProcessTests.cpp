@@ -74,3 +74,131 @@ TEST (DemoProgram, RefusesAMissingImageWithTheWizardsTextAndItsExitCode)
     EXPECT_EQ (run.exitCode, 5);
     EXPECT_TRUE (run.output.contains ("Wrong file size, or cannot find this file!")) << run.output;
 }
+
+namespace
+{
+
+/** A demo run as a program of its own that holds the upgrade lock named `lockName` for a while:
+    its unit takes `restartMs` to show its boot-loader. */
+std::unique_ptr<juce::ChildProcess> startUpgrade (const juce::String& lockName, const juce::File& image, const juce::File& report,
+                                                  int restartMs, const juce::String& unit = "normal")
+{
+    auto process = std::make_unique<juce::ChildProcess>();
+    const juce::StringArray command { demoProgram().getFullPathName(), "--lock-name=" + lockName, "--unit=" + unit,
+                                      "--restart-ms=" + juce::String (restartMs), "--report=" + report.getFullPathName(),
+                                      "upgrade", image.getFullPathName(), "--yes" };
+    return process->start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr) ? std::move (process) : nullptr;
+}
+
+/** Reads the program's output until a line holds `text` (true) or the output ends (false). */
+bool readUntil (juce::ChildProcess& process, const juce::String& text, juce::String& seen)
+{
+    // One byte at a time: a read of more waits until that much has come (or the output ends).
+    char byte = 0;
+
+    while (! seen.contains (text))
+    {
+        if (process.readProcessOutput (&byte, 1) != 1)
+            return false;
+
+        seen += juce::String::fromUTF8 (&byte, 1);
+    }
+
+    return true;
+}
+
+/** A lock name of the test's own, its file gone with the test (the program never deletes one). */
+struct TestLockName
+{
+    ~TestLockName()
+    {
+#if ! JUCE_WINDOWS
+        juce::File ("/tmp/" + name + ".lock").deleteFile();
+#endif
+    }
+
+    const juce::String name { "tarvexk7-upgrader-test-" + juce::String (juce::Random::getSystemRandom().nextInt64()) };
+};
+
+/** A sample image the demo's unit takes for a whole application (it needs 40,000 bytes). */
+juce::File writeDemoImage (const juce::File& folder)
+{
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Tarvex_K7_KV_9.9.bin");
+    juce::MemoryBlock bytes (48000);
+    juce::Random random (99);
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = static_cast<char> (random.nextInt (256));
+
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+} // namespace
+
+TEST (DemoProgram, TwoUpgradesStartedTogetherRunOneAtATime)
+{
+    const juce::TemporaryFile folder;
+    const auto image = writeDemoImage (folder.getFile());
+    const TestLockName lock;
+    const auto& lockName = lock.name;
+    const juce::File reports[] { folder.getFile().getChildFile ("a.json"), folder.getFile().getChildFile ("b.json") };
+
+    // Each has its own simulated unit; they share the computer's upgrade lock.
+    auto first = startUpgrade (lockName, image, reports[0], 1500);
+    auto second = startUpgrade (lockName, image, reports[1], 1500);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    const juce::String outputs[] { first->readAllProcessOutput(), second->readAllProcessOutput() };
+    ASSERT_TRUE (first->waitForProcessToFinish (60000));
+    ASSERT_TRUE (second->waitForProcessToFinish (60000));
+    const int codes[] { static_cast<int> (first->getExitCode()), static_cast<int> (second->getExitCode()) };
+
+    ASSERT_TRUE ((codes[0] == 0 && codes[1] == 15) || (codes[0] == 15 && codes[1] == 0))
+        << codes[0] << ": " << outputs[0] << "\n"
+        << codes[1] << ": " << outputs[1];
+    const auto refused = codes[0] == 15 ? 0 : 1;
+
+    EXPECT_TRUE (outputs[refused].contains ("Another firmware upgrade is running on this computer.")) << outputs[refused];
+    const auto refusedUnit = juce::JSON::parse (reports[refused]);
+    EXPECT_EQ ((int) refusedUnit["enterUpgradeMessages"], 0) << "the refused run sent nothing";
+    EXPECT_EQ ((int) refusedUnit["bytesReceived"], 0);
+
+    const auto upgradedUnit = juce::JSON::parse (reports[1 - refused]);
+    EXPECT_EQ (upgradedUnit["mode"].toString(), "normal");
+    EXPECT_EQ (upgradedUnit["blocksWritten"].size(), (48000 + 511) / 512);
+}
+
+TEST (DemoProgram, AHolderKilledOutrightLeavesTheLockFree)
+{
+    const juce::TemporaryFile folder;
+    const auto image = writeDemoImage (folder.getFile());
+    const TestLockName lock;
+    const auto& lockName = lock.name;
+
+    // Its unit never shows its boot-loader: the run holds the lock while it waits for it.
+    auto holder = startUpgrade (lockName, image, folder.getFile().getChildFile ("holder.json"), 0, "no-bootloader");
+    ASSERT_NE (holder, nullptr);
+    juce::String seen;
+    ASSERT_TRUE (readUntil (*holder, "Waiting for the boot-loader...", seen)) << seen;
+
+    // A second run meanwhile is refused...
+    const auto whileHeld = startUpgrade (lockName, image, folder.getFile().getChildFile ("refused.json"), 0);
+    ASSERT_NE (whileHeld, nullptr);
+    ASSERT_TRUE (whileHeld->waitForProcessToFinish (30000));
+    EXPECT_EQ (whileHeld->getExitCode(), 15u) << whileHeld->readAllProcessOutput();
+
+    // ... until the holder is killed without a chance to let go (SIGKILL; TerminateProcess on Windows).
+    ASSERT_TRUE (holder->kill());
+    ASSERT_TRUE (holder->waitForProcessToFinish (10000));
+
+    const auto report = folder.getFile().getChildFile ("next.json");
+    const auto next = startUpgrade (lockName, image, report, 0);
+    ASSERT_NE (next, nullptr);
+    const auto output = next->readAllProcessOutput();
+    ASSERT_TRUE (next->waitForProcessToFinish (60000));
+    EXPECT_EQ (next->getExitCode(), 0u) << output;
+    EXPECT_EQ (juce::JSON::parse (report)["mode"].toString(), "normal");
+}

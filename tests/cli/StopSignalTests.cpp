@@ -1,0 +1,303 @@
+#include "sources/ServerFixture.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#if ! JUCE_WINDOWS
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zentor::testing;
+
+// The command-line demo run as a program of its own and stopped the ways a person or the system
+// stops one: each stop signal (once, or Ctrl+C twice), and the reader of its output going away, at
+// three moments: before anything is sent (the image still downloading), while the unit enters its
+// boot-loader, and during the flash. The simulated unit's own report says where it ended up.
+
+namespace
+{
+
+constexpr int kImageSize = 48000; // above the 40,000 bytes the demo's unit takes for a whole application
+
+enum class Moment
+{
+    downloading,
+    enteringBootloader,
+    flashing
+};
+
+enum class Stop
+{
+    sigint,
+    sigterm,
+    sighup,
+    sigquit,
+    sigintTwice,
+    readerGone
+};
+
+/** The demo as a child process whose standard output (and error) is a pipe that the test reads
+    line by line, and may close. */
+class DemoRun final
+{
+public:
+    explicit DemoRun (const std::vector<std::string>& args)
+    {
+        int pipeEnds[2];
+
+        if (::pipe (pipeEnds) != 0)
+            return;
+
+        pid = ::fork();
+
+        if (pid == 0)
+        {
+            ::dup2 (pipeEnds[1], STDOUT_FILENO);
+            ::dup2 (pipeEnds[1], STDERR_FILENO);
+            ::close (pipeEnds[0]);
+            ::close (pipeEnds[1]);
+
+            std::vector<char*> argv;
+
+            for (const auto& arg : args)
+                argv.push_back (const_cast<char*> (arg.c_str()));
+
+            argv.push_back (nullptr);
+            ::execv (argv[0], argv.data());
+            ::_exit (127);
+        }
+
+        ::close (pipeEnds[1]);
+        readEnd = pipeEnds[0];
+    }
+
+    ~DemoRun()
+    {
+        closeOutput();
+
+        if (pid > 0 && ! finished)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** Reads until the output holds `text`; false if it ended first or `timeoutMs` passed. */
+    bool waitForOutput (const juce::String& text, int timeoutMs = 60000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+        while (! output.contains (text))
+        {
+            if (readEnd < 0 || juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            pollfd ready { readEnd, POLLIN, 0 };
+
+            if (::poll (&ready, 1, 100) <= 0)
+                continue;
+
+            char buffer[512];
+            const auto count = ::read (readEnd, buffer, sizeof (buffer));
+
+            if (count <= 0)
+                return false;
+
+            output += juce::String::fromUTF8 (buffer, static_cast<int> (count));
+        }
+
+        return true;
+    }
+
+    void signal (int number) { ::kill (pid, number); }
+
+    /** The reader goes: what the program writes from now on has nowhere to go. */
+    void closeOutput()
+    {
+        if (readEnd >= 0)
+            ::close (readEnd);
+
+        readEnd = -1;
+    }
+
+    /** Reads what is left and waits for the end: the exit code, or 128 + the signal that ended it. */
+    int finish()
+    {
+        waitForOutput ("\x01 never printed", 120000);
+
+        int status = 0;
+
+        if (::waitpid (pid, &status, 0) != pid)
+            return -1;
+
+        finished = true;
+        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    }
+
+    bool started() const noexcept { return pid > 0 && readEnd >= 0; }
+
+    juce::String output;
+
+private:
+    pid_t pid = -1;
+    int readEnd = -1;
+    bool finished = false;
+};
+
+juce::File demoProgram()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("tarvexk7-upgrade-demo");
+}
+
+struct StopSignals : public ServerFixture
+{
+    /** The catalogue offers one image, which the server sends slowly: the download takes seconds. */
+    juce::String publishSlowImage (const juce::MemoryBlock& bytes)
+    {
+        const auto folder = testFolder();
+        server->writeFile (folder + "/firmware.xml", catalogueXml ({ { "187", "K7 Firmware", "9.9", "k7/slow.bin" } }));
+        server->writeFile (folder + "/k7/slow.bin", bytes);
+        Route slow;
+        slow.chunkBytes = 4000;
+        slow.chunkIntervalMs = 250;
+        server->writeRoute (folder + "/k7/slow.bin", slow);
+        return server->httpBase (folder);
+    }
+
+    juce::TemporaryFile work;
+};
+
+const char* nameOf (Moment moment)
+{
+    // clang-format off
+    switch (moment)
+    {
+        case Moment::downloading:        return "while downloading";
+        case Moment::enteringBootloader: return "while entering the boot-loader";
+        case Moment::flashing:           break;
+    }
+    // clang-format on
+
+    return "during the flash";
+}
+
+const char* nameOf (Stop stop)
+{
+    // clang-format off
+    switch (stop)
+    {
+        case Stop::sigint:      return "SIGINT";
+        case Stop::sigterm:     return "SIGTERM";
+        case Stop::sighup:      return "SIGHUP";
+        case Stop::sigquit:     return "SIGQUIT";
+        case Stop::sigintTwice: return "SIGINT twice";
+        case Stop::readerGone:  break;
+    }
+    // clang-format on
+
+    return "reader gone";
+}
+
+} // namespace
+
+TEST_F (StopSignals, NoStopLeavesTheUnitStrandedAndNoneBeforeTheFlashSendsAnything)
+{
+    ASSERT_TRUE (demoProgram().existsAsFile());
+    const auto bytes = makeImage (kImageSize, 5);
+    const juce::MemoryBlock image (bytes.data(), bytes.size());
+    const auto serverBase = publishSlowImage (image);
+
+    work.getFile().createDirectory();
+    const auto imageFile = work.getFile().getChildFile ("Tarvex_K7_KV_9.9.bin");
+    ASSERT_TRUE (imageFile.replaceWithData (image.getData(), image.getSize()));
+
+    for (const auto moment : { Moment::downloading, Moment::enteringBootloader, Moment::flashing })
+    {
+        for (const auto stop : { Stop::sigint, Stop::sigterm, Stop::sighup, Stop::sigquit, Stop::sigintTwice, Stop::readerGone })
+        {
+            SCOPED_TRACE (juce::String (nameOf (stop)) + " " + nameOf (moment));
+            const auto report = work.getFile().getChildFile ("report.json");
+            report.deleteFile();
+
+            // Entering the boot-loader takes the unit 1.5 s; each block of the flash 20 ms.
+            std::vector<std::string> args { demoProgram().getFullPathName().toStdString(),
+                                            "--server=" + serverBase.toStdString(),
+                                            "--report=" + report.getFullPathName().toStdString(),
+                                            "--lock-name=tarvexk7-upgrader-test-signals",
+                                            "--restart-ms=" + std::string (moment == Moment::enteringBootloader ? "1500" : "300"),
+                                            "--block-ms=20",
+                                            "upgrade" };
+
+            if (moment == Moment::downloading)
+                args.insert (args.end(), { "--version", "9.9" });
+            else
+                args.push_back (imageFile.getFullPathName().toStdString());
+
+            args.push_back ("--yes");
+
+            DemoRun run (args);
+            ASSERT_TRUE (run.started());
+
+            // clang-format off
+            const auto* cue = moment == Moment::downloading        ? "Downloading "
+                            : moment == Moment::enteringBootloader ? "Waiting for the boot-loader..."
+                                                                   : "Installing...";
+            // clang-format on
+            ASSERT_TRUE (run.waitForOutput (cue)) << run.output;
+
+            switch (stop)
+            {
+                case Stop::sigint:      run.signal (SIGINT); break;
+                case Stop::sigterm:     run.signal (SIGTERM); break;
+                case Stop::sighup:      run.signal (SIGHUP); break;
+                case Stop::sigquit:     run.signal (SIGQUIT); break;
+                case Stop::readerGone:  run.closeOutput(); break;
+                case Stop::sigintTwice:
+                    run.signal (SIGINT);
+                    juce::Thread::sleep (100);
+                    run.signal (SIGINT);
+                    break;
+            }
+
+            const auto status = run.finish();
+            const auto unit = juce::JSON::parse (report);
+            ASSERT_TRUE (unit.isObject()) << "the demo wrote its unit's report: " << run.output;
+            EXPECT_EQ (unit["mode"].toString(), "normal") << run.output;
+
+            juce::MemoryBlock flash;
+            flash.loadFromHexString (unit["flashHex"].toString());
+            const auto holdsImage = flash.getSize() >= image.getSize() && std::memcmp (flash.getData(), image.getData(), image.getSize()) == 0;
+
+            if (stop == Stop::readerGone || moment == Moment::flashing)
+            {
+                // Nothing stops it: the flash ends, the unit comes back, and that is a success.
+                EXPECT_EQ (status, 0) << run.output;
+                EXPECT_TRUE (holdsImage) << "once started, the flash holds the whole image";
+                EXPECT_EQ ((int) unit["protocolErrors"].size(), 0);
+            }
+            else if (moment == Moment::downloading)
+            {
+                EXPECT_EQ (status, 130) << run.output;
+                EXPECT_EQ ((int) unit["enterUpgradeMessages"], 0) << "nothing was sent";
+                EXPECT_EQ ((int) unit["bytesReceived"], 0);
+            }
+            else
+            {
+                // Stopped while the unit restarted into its boot-loader: it is restarted again,
+                // with nothing written.
+                EXPECT_EQ (status, 130) << run.output;
+                EXPECT_EQ ((int) unit["enterUpgradeMessages"], 1);
+                EXPECT_EQ ((int) unit["connectFrames"] + (int) unit["eraseFrames"], 0);
+                EXPECT_EQ (unit["blocksWritten"].size(), 0);
+                EXPECT_EQ ((int) unit["resetFrames"], 1);
+                EXPECT_TRUE ((bool) unit["applicationComplete"]);
+            }
+        }
+    }
+}
+
+#endif

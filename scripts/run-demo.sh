@@ -1,6 +1,7 @@
 #!/bin/sh
 # `make demo`: the upgrader with a simulated controller and a local firmware server that offers two
-# versions of a sample image. The server stops when the upgrader quits.
+# versions of a sample image. The server stops when the upgrader quits. UPGRADER_DEMO_OPTIONS adds
+# the demo's options (README, "Try it without a controller").
 set -eu
 build=${1:-build}
 config=${2:-${CONFIG:-RelWithDebInfo}}   # the build type the folder was configured with
@@ -21,4 +22,6 @@ for _ in $(seq 1 100); do [ -f "$site/port" ] && break; sleep 0.05; done
 port=$(cat "$site/port")
 
 echo "Firmware server on http://127.0.0.1:$port/ (sample images also in $site/k7 for Load File)"
-"$demo" "--server=http://127.0.0.1:$port/" ${UPGRADER_DEMO_REPORT:+"--report=$UPGRADER_DEMO_REPORT"}
+# UPGRADER_DEMO_OPTIONS passes options on, e.g. "--unit=interrupted --restart-ms=3000".
+# shellcheck disable=SC2086
+"$demo" "--server=http://127.0.0.1:$port/" ${UPGRADER_DEMO_REPORT:+"--report=$UPGRADER_DEMO_REPORT"} ${UPGRADER_DEMO_OPTIONS:-}

@@ -5,8 +5,8 @@
 #include <string>
 
 #if JUCE_WINDOWS
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -49,8 +49,6 @@ private:
     std::set<std::string> names;
 };
 
-#if JUCE_WINDOWS
-
 class SystemUpgradeLock final : public UpgradeLock
 {
 public:
@@ -69,12 +67,12 @@ public:
         if (! NamesHeldHere::claim (name))
             return Attempt::busy;
 
-        const auto attempt = takeMutex();
+        const auto attempt = takeSystemLock();
+        held = attempt == Attempt::acquired;
 
-        if (attempt != Attempt::acquired)
+        if (! held)
             NamesHeldHere::forget (name);
 
-        held = attempt == Attempt::acquired;
         return attempt;
     }
 
@@ -83,9 +81,7 @@ public:
         if (! held)
             return;
 
-        ReleaseMutex (mutex);
-        CloseHandle (mutex);
-        mutex = nullptr;
+        dropSystemLock();
         held = false;
         NamesHeldHere::forget (name);
     }
@@ -93,7 +89,8 @@ public:
     bool isHeld() const override { return held; }
 
 private:
-    Attempt takeMutex()
+#if JUCE_WINDOWS
+    Attempt takeSystemLock()
     {
         // Every user of the computer may wait on it and own it, so that the lock holds across
         // sessions and accounts; without a descriptor of our own, another account could not open it.
@@ -115,76 +112,31 @@ private:
 
         // A short wait rather than none: a zero wait is refused whenever the mutex merely exists
         // on some systems. A mutex its holder left by dying is handed over as abandoned: ours now.
-        switch (WaitForSingleObject (mutex, 100))
-        {
-            case WAIT_OBJECT_0:
-            case WAIT_ABANDONED:
-                return Attempt::acquired;
+        const auto waited = WaitForSingleObject (mutex, 100);
 
-            case WAIT_TIMEOUT:
-                CloseHandle (mutex);
-                mutex = nullptr;
-                return Attempt::busy;
-
-            default:
-                CloseHandle (mutex);
-                mutex = nullptr;
-                return Attempt::unavailable;
-        }
-    }
-
-    const std::string name;
-    HANDLE mutex = nullptr;
-    bool held = false;
-};
-
-#else
-
-class SystemUpgradeLock final : public UpgradeLock
-{
-public:
-    explicit SystemUpgradeLock (const juce::String& nameToUse)
-        : name (nameToUse.toStdString()),
-          path ("/tmp/" + name + ".lock")
-    {
-    }
-
-    ~SystemUpgradeLock() override { release(); }
-
-    Attempt tryAcquire() override
-    {
-        if (descriptor >= 0)
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
             return Attempt::acquired;
 
-        if (! NamesHeldHere::claim (name))
-            return Attempt::busy;
-
-        const auto attempt = lockFile();
-
-        if (attempt != Attempt::acquired)
-            NamesHeldHere::forget (name);
-
-        return attempt;
+        CloseHandle (mutex);
+        mutex = nullptr;
+        return waited == WAIT_TIMEOUT ? Attempt::busy : Attempt::unavailable;
     }
 
-    void release() override
+    void dropSystemLock()
     {
-        if (descriptor < 0)
-            return;
-
-        // Closing lets the lock go; the file stays for the next holder.
-        ::close (descriptor);
-        descriptor = -1;
-        NamesHeldHere::forget (name);
+        ReleaseMutex (mutex);
+        CloseHandle (mutex);
+        mutex = nullptr;
     }
 
-    bool isHeld() const override { return descriptor >= 0; }
-
-private:
+    HANDLE mutex = nullptr;
+#else
+    /** The lock file in /tmp, readable and writable by every user. */
     int openLockFile() const
     {
         // Never through a link another user planted, and never creating over an existing file: in a
         // sticky folder the system may refuse to open (with O_CREAT) a file another user made.
+        const auto path = "/tmp/" + name + ".lock";
         const auto flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
         auto fd = ::open (path.c_str(), flags);
 
@@ -201,7 +153,7 @@ private:
         return fd;
     }
 
-    Attempt lockFile()
+    Attempt takeSystemLock()
     {
         const auto fd = openLockFile();
 
@@ -228,12 +180,19 @@ private:
         return Attempt::acquired;
     }
 
-    const std::string name;
-    const std::string path;
-    int descriptor = -1;
-};
+    void dropSystemLock()
+    {
+        // Closing lets the lock go; the file stays for the next holder.
+        ::close (descriptor);
+        descriptor = -1;
+    }
 
+    int descriptor = -1;
 #endif
+
+    const std::string name;
+    bool held = false;
+};
 
 } // namespace
 

@@ -50,8 +50,7 @@ TEST (ConsoleStop, AClosingConsoleWaitsForTheUpgradeSpanWithinItsTime)
                                      std::this_thread::sleep_for (std::chrono::milliseconds (c.spanEndsAfterMs));
                                      spanEnded = true;
                                      span.end();
-                                 }
-                             });
+                                 } });
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const auto ended = handleConsoleEvent (c.event, stopRequested, span, kCloseWaitMs);

@@ -1,6 +1,7 @@
 #include "CliFixture.h"
 
 #include "device/UpgradeSafety.h"
+#include "support/TestUnits.h"
 
 #include <thread>
 
@@ -19,17 +20,9 @@ constexpr int kImageSize = 3000; // six blocks
 
 struct NeverStranded : public CliFixture
 {
-    /** A unit whose upgrade was cut short: in its boot-loader with an erased flash, which it
-        leaves only once a whole application of kImageSize bytes has been written. */
     sim::SimulatedController& plugInInterruptedUnit (const juce::String& upgradePortName = kBootloaderPort)
     {
-        sim::ControllerConfig config;
-        config.startMode = sim::ControllerMode::bootloader;
-        config.startsErased = true;
-        config.completeApplicationSize = kImageSize;
-        config.upgradePortName = upgradePortName;
-        config.restartTimeMs = 50;
-        return plugInUnit (config);
+        return plugInUnit (interruptedUnitConfig (kImageSize, upgradePortName, 50));
     }
 
     /** Sets the stop flag from another thread once `condition` holds for the unit, as a person
@@ -39,8 +32,7 @@ struct NeverStranded : public CliFixture
         return std::thread ([this, &unit, condition]
                             {
                                 if (unit.waitFor (condition))
-                                    interrupted = true;
-                            });
+                                    interrupted = true; });
     }
 
     static int framesReceived (const sim::SimulatedController& unit) { return unit.getReport().getFramesReceived(); }
@@ -227,8 +219,7 @@ TEST_F (NeverStranded, ABootloaderBesideTheUnitOrASecondOneAtTheFlashIsNeverGues
                                      auto secondConfig = config;
                                      secondConfig.startMode = sim::ControllerMode::bootloader;
                                      second = std::make_unique<sim::SimulatedController> (ports, secondConfig);
-                                 }
-                             });
+                                 } });
 
         const auto status = run ({ "upgrade", image.getFullPathName(), "--yes" });
         plugger.join();
@@ -285,8 +276,7 @@ TEST_F (NeverStranded, TheFirstFrameWaitsAsLongAsTheWindowsPausesDo)
                                        connected = now;
 
                                    std::this_thread::sleep_for (std::chrono::microseconds (200));
-                               }
-                           });
+                               } });
 
         const auto status = run ({ "upgrade", writeImage (kImageSize).getFullPathName(), "--yes" });
         done = true;

@@ -251,11 +251,11 @@ TEST_F (StopSignals, NoStopLeavesTheUnitStrandedAndNoneBeforeTheFlashSendsAnythi
 
             switch (stop)
             {
-                case Stop::sigint:      run.signal (SIGINT); break;
-                case Stop::sigterm:     run.signal (SIGTERM); break;
-                case Stop::sighup:      run.signal (SIGHUP); break;
-                case Stop::sigquit:     run.signal (SIGQUIT); break;
-                case Stop::readerGone:  run.closeOutput(); break;
+                case Stop::sigint: run.signal (SIGINT); break;
+                case Stop::sigterm: run.signal (SIGTERM); break;
+                case Stop::sighup: run.signal (SIGHUP); break;
+                case Stop::sigquit: run.signal (SIGQUIT); break;
+                case Stop::readerGone: run.closeOutput(); break;
                 case Stop::sigintTwice:
                     run.signal (SIGINT);
                     juce::Thread::sleep (100);

@@ -112,20 +112,25 @@ TEST_F (FailingUpgrade, EachSessionFailureShowsTheWizardsTextAndItsExitCode)
         sim::FrameKind silentFrame;
         const char* text;
         int exitCode;
+        sim::ControllerMode endsIn; // a unit whose flash lost its application starts its boot-loader
     };
 
+    // clang-format off
     const Case cases[] {
-        { sim::FrameKind::connect, "Could not connect to hardware", 10 },
-        { sim::FrameKind::erase, "Could not erase existing firmware", 11 },
-        { sim::FrameKind::block, "Could not write new firmware", 12 },
-        { sim::FrameKind::reset, "Could not reset the device", 13 },
+        { sim::FrameKind::connect, "Could not connect to hardware",     10, sim::ControllerMode::normal },
+        { sim::FrameKind::erase,   "Could not erase existing firmware", 11, sim::ControllerMode::bootloader },
+        { sim::FrameKind::block,   "Could not write new firmware",      12, sim::ControllerMode::bootloader },
+        { sim::FrameKind::reset,   "Could not reset the device",        13, sim::ControllerMode::normal },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
         units.clear();
-        auto& unit = plugInUnit();
+        sim::ControllerConfig config;
+        config.completeApplicationSize = kImageSize;
+        auto& unit = plugInUnit (config);
         sim::FaultPlan plan;
         plan.replyFaults.push_back (sim::FaultPlan::noReplyTo (c.silentFrame));
         unit.setFaultPlan (plan);
@@ -135,8 +140,13 @@ TEST_F (FailingUpgrade, EachSessionFailureShowsTheWizardsTextAndItsExitCode)
         EXPECT_EQ (json()["message"].toString(), c.text);
         EXPECT_EQ ((int) json()["exitCode"], c.exitCode);
 
-        // As when the window closes: the unit is not left waiting in its boot-loader.
-        EXPECT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+        // As when the window closes, the unit is reset at the end: it comes back in normal mode
+        // when its application is whole, and otherwise in its boot-loader, to be finished.
+        EXPECT_TRUE (unit.waitFor ([] (const auto& report)
+                                   { return report.isSettled(); }));
+        EXPECT_EQ (unit.getMode(), c.endsIn);
+        EXPECT_GE (unit.getReport().resetFrames, 1);
+        EXPECT_TRUE (errors().contains ("--recover")) << "the failure says how to finish the upgrade";
     }
 }
 

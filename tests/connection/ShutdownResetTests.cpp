@@ -248,7 +248,12 @@ TEST_F (ShutdownReset, ClosingRightAfterActivateReleasesTheSessionsPortsBeforeTh
 
 TEST_F (ShutdownReset, ClosingAfterAnInterruptedUpgradeResetsTheUnitLeftInItsBootloader)
 {
-    auto& unit = plugInUnitInBootloader();
+    // The unit takes its 2,000-byte application for whole only once every block is written.
+    sim::ControllerConfig config;
+    config.startMode = sim::ControllerMode::bootloader;
+    config.restartTimeMs = 0;
+    config.completeApplicationSize = 2000;
+    auto& unit = plugInUnit (config);
     sim::FaultPlan plan;
     plan.replyFaults.push_back (sim::FaultPlan::noReplyTo (sim::FrameKind::block, 1));
     unit.setFaultPlan (plan);
@@ -271,8 +276,13 @@ TEST_F (ShutdownReset, ClosingAfterAnInterruptedUpgradeResetsTheUnitLeftInItsBoo
 
     closeWizard();
 
-    ASSERT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+    // Reset, it restarts; with two of its four blocks written, into its boot-loader again, where
+    // the next Connect can finish the upgrade.
+    ASSERT_TRUE (unit.waitFor ([] (const auto& report)
+                               { return report.isSettled() && report.bootloaderStarts == 2; }));
     const auto report = unit.getReport();
+    EXPECT_EQ (report.mode, sim::ControllerMode::bootloader);
+    EXPECT_FALSE (report.applicationComplete);
     EXPECT_EQ (report.resetFrames, 1);
     EXPECT_EQ (report.resetPortNames, juce::StringArray (kBootloaderPort));
     EXPECT_EQ (report.blocksWritten, (std::vector<int> { 0, 1 })) << "block 1 was written, its answer lost";

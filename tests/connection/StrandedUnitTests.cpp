@@ -2,6 +2,7 @@
 #include "support/TestImages.h"
 
 #include "device/UpgradeSafety.h"
+#include "support/TestUnits.h"
 
 using namespace zentor;
 using namespace zentor::testing;
@@ -17,17 +18,9 @@ constexpr int kImageSize = 2000; // four blocks
 
 struct StrandedUnit : public ConnectionFixture
 {
-    /** A unit whose upgrade was cut short: in its boot-loader with an erased flash, which it
-        leaves only once a whole application of kImageSize bytes has been written. */
     sim::SimulatedController& plugInInterruptedUnit (const juce::String& upgradePortName = kBootloaderPort)
     {
-        sim::ControllerConfig config;
-        config.startMode = sim::ControllerMode::bootloader;
-        config.startsErased = true;
-        config.completeApplicationSize = kImageSize;
-        config.upgradePortName = upgradePortName;
-        config.restartTimeMs = 0;
-        return plugInUnit (config);
+        return plugInUnit (interruptedUnitConfig (kImageSize, upgradePortName));
     }
 
     juce::File writeImage()

@@ -27,7 +27,7 @@ constexpr const char* kBootloaderPort = "Zentor firmware upgrade";
 class Unobserved final : public UploadObserver
 {
 public:
-    void uploadStatusChanged (const juce::String&) override {}
+    void uploadStageReached (UploadStage) override {}
     void uploadProgressed (int, int) override {}
 };
 

@@ -21,6 +21,10 @@ juce::String startupWarningMessage();
 juce::String aboutBoxTitle();
 juce::String aboutBoxMessage();
 
+/** The program's real services: the system's MIDI ports, JUCE's dialogs, real time, the computer's
+    upgrade lock and the firmware server fixed at build time. */
+Platform& systemPlatform();
+
 } // namespace zentor
 
 /** Starts and stops the program; owns the main window, which frames the wizard. The demo derives
@@ -31,7 +35,7 @@ public:
     class MainWindow;
 
     /** The platform that the window's wizard reaches the world through (the demo plugs in its own). */
-    explicit FirmwareUpgraderApp (zentor::Platform& platform = zentor::Platform::system());
+    explicit FirmwareUpgraderApp (zentor::Platform& platform);
     ~FirmwareUpgraderApp() override;
 
     const juce::String getApplicationName() override;

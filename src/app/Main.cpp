@@ -6,4 +6,14 @@
 // become the standard output or error of a program started without them.
 static const bool standardStreamsOpen = (zentor::ensureStandardStreamsOpen(), true);
 
-START_JUCE_APPLICATION (FirmwareUpgraderApp)
+/** The upgrader on the computer's own services. */
+class UpgraderApplication final : public FirmwareUpgraderApp
+{
+public:
+    UpgraderApplication()
+        : FirmwareUpgraderApp (zentor::systemPlatform())
+    {
+    }
+};
+
+START_JUCE_APPLICATION (UpgraderApplication)

@@ -9,9 +9,6 @@ namespace zentor
 namespace
 {
 
-// The wizard's texts for a port that cannot be upgraded.
-constexpr const char* kAlreadyInBootloader = "It looks like your device is already in firmware upgrade mode.";
-constexpr const char* kNotUpgradable = "This device is not able to be upgraded by this software.";
 constexpr const char* kRecoverHint = "A controller whose upgrade was interrupted can be finished with:\n"
                                      "  tarvexk7-upgrade upgrade FILE.bin --recover   (or --version V / --latest)\n"
                                      "One left waiting in its boot-loader otherwise restarts with: tarvexk7-upgrade reset";
@@ -105,7 +102,7 @@ Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce:
     const auto units = countBootloaderUnits (ports);
 
     if (units > 1)
-        return Outcome::fail (ExitCode::severalBootloaders, juce::String (kSeveralBootloadersText) + "\nNothing was sent.");
+        return Outcome::fail (ExitCode::severalBootloaders, juce::String (deviceFailureText (DeviceFailure::severalBootloaders)) + "\nNothing was sent.");
 
     const auto inputs = ports.getInputNames();
     juce::String found;
@@ -143,10 +140,10 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
             return Outcome::fail (ExitCode::noController, "No MIDI output is named \"" + requested + "\". TarvexK7 outputs:\n" + listed (candidates));
 
         if (classifyPort (requested) == PortKind::bootloader)
-            return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kRecoverHint);
+            return Outcome::fail (ExitCode::noController, juce::String (deviceFailureText (DeviceFailure::alreadyInUpgradeMode)) + "\n" + kRecoverHint);
 
         if (classifyPort (requested) != PortKind::tarvexK7)
-            return Outcome::fail (ExitCode::noController, kNotUpgradable);
+            return Outcome::fail (ExitCode::noController, deviceFailureText (DeviceFailure::notUpgradable));
 
         if (count > 1)
             return Outcome::fail (ExitCode::noController, "Several MIDI outputs are named \"" + requested + "\": unplug all but the controller to upgrade.");
@@ -165,7 +162,7 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
         return Outcome::fail (ExitCode::noController, "Several TarvexK7 controllers are connected; choose one with --port NAME:\n" + listed (candidates));
 
     if (! bootloaderOutputs (ports).isEmpty())
-        return Outcome::fail (ExitCode::noController, juce::String (kAlreadyInBootloader) + "\n" + kRecoverHint);
+        return Outcome::fail (ExitCode::noController, juce::String (deviceFailureText (DeviceFailure::alreadyInUpgradeMode)) + "\n" + kRecoverHint);
 
     return Outcome::fail (ExitCode::noController, "No TarvexK7 found. MIDI outputs:\n" + listed (listMidiPortNames (ports, true)));
 }

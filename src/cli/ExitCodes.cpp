@@ -2,38 +2,32 @@
 
 namespace zentor
 {
-namespace
-{
-
-struct SessionFailure
-{
-    const char* text;
-    ExitCode code;
-};
-
-// The upload session's own texts, as the wizard shows them.
-constexpr SessionFailure kSessionFailures[] {
-    { "No MIDI Input device is open", ExitCode::noMidiInput },
-    { "No MIDI Output device is open", ExitCode::noMidiOutput },
-    { "Wrong file size, or cannot find this file!", ExitCode::imageRefused },
-    { "Could not connect to hardware", ExitCode::connectFailed },
-    { "Could not erase existing firmware", ExitCode::eraseFailed },
-    { "Could not write new firmware", ExitCode::writeFailed },
-    { "Could not reset the device", ExitCode::resetFailed },
-};
-
-} // namespace
 
 int toInt (ExitCode code) noexcept
 {
     return static_cast<int> (code);
 }
 
-ExitCode exitCodeForSessionFailure (const juce::String& failureText)
+ExitCode exitCodeFor (DeviceFailure failure) noexcept
 {
-    for (const auto& failure : kSessionFailures)
-        if (failureText == failure.text)
-            return failure.code;
+    // clang-format off
+    switch (failure)
+    {
+        case DeviceFailure::noMidiInput:            return ExitCode::noMidiInput;
+        case DeviceFailure::noMidiOutput:           return ExitCode::noMidiOutput;
+        case DeviceFailure::wrongImageSize:         return ExitCode::imageRefused;
+        case DeviceFailure::connectFailed:          return ExitCode::connectFailed;
+        case DeviceFailure::eraseFailed:            return ExitCode::eraseFailed;
+        case DeviceFailure::writeFailed:            return ExitCode::writeFailed;
+        case DeviceFailure::resetFailed:            return ExitCode::resetFailed;
+        case DeviceFailure::notUpgradable:
+        case DeviceFailure::alreadyInUpgradeMode:   return ExitCode::noController;
+        case DeviceFailure::severalBootloaders:
+        case DeviceFailure::bootloaderPresent:      return ExitCode::severalBootloaders;
+        case DeviceFailure::upgradeBusy:
+        case DeviceFailure::upgradeLockUnavailable: return ExitCode::busy;
+    }
+    // clang-format on
 
     return ExitCode::failure;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "../device/DeviceTexts.h"
 
 namespace zentor
 {
@@ -34,8 +34,8 @@ enum class ExitCode
 
 int toInt (ExitCode code) noexcept;
 
-/** The exit code for a failure text of the upload session. */
-ExitCode exitCodeForSessionFailure (const juce::String& failureText);
+/** The exit code for a failure of the upload session. */
+ExitCode exitCodeFor (DeviceFailure failure) noexcept;
 
 /** The table of exit codes as `--help` shows it. */
 juce::String exitCodeTable();

@@ -2,27 +2,24 @@
 
 #include "Catalogue.h"
 
+#include "../device/DeviceTexts.h"
+#include "../device/ImageSize.h"
 #include "../device/ProductId.h"
-#include "../device/UploadSession.h"
 #include "../firmware/FirmwareDownload.h"
 #include "../firmware/FirmwareImageFile.h"
+#include "../firmware/FirmwareTexts.h"
 
 namespace zentor
 {
 namespace
 {
 
-// The wizard's texts.
-constexpr const char* kWrongSize = "Wrong file size, or cannot find this file!";
-constexpr const char* kNotMatching = "Not the matching firmware !";
-constexpr const char* kDownloadFailed = "Could not download firmware file";
-
 constexpr int kDownloadWaitSliceMs = 32;
 
 Outcome checkSize (const juce::MemoryBlock& bytes)
 {
-    if (! UploadSession::isFlashableImageSize (static_cast<juce::int64> (bytes.getSize())))
-        return Outcome::fail (ExitCode::imageRefused, kWrongSize);
+    if (! isFlashableImageSize (static_cast<juce::int64> (bytes.getSize())))
+        return Outcome::fail (ExitCode::imageRefused, deviceFailureText (DeviceFailure::wrongImageSize));
 
     return Outcome::ok();
 }
@@ -35,7 +32,7 @@ Outcome loadLocalFile (const juce::File& file, FirmwareImage& image)
     const auto name = file.getFileNameWithoutExtension().toLowerCase().trim();
 
     if (! matchesFirmwareFileName (name, kSupportedProductId))
-        return Outcome::fail (ExitCode::imageRefused, kNotMatching);
+        return Outcome::fail (ExitCode::imageRefused, firmwareFailureText (FirmwareFailure::fileNotMatching));
 
     image.bytes = readFirmwareImage (file);
     return checkSize (image.bytes);
@@ -59,7 +56,7 @@ Outcome download (const juce::String& address, CliEnvironment& env, juce::Memory
         return Outcome::fail (ExitCode::interrupted, "Interrupted: the download was abandoned.");
 
     if (! transfer.isFinished() || ! transfer.succeeded())
-        return Outcome::fail (ExitCode::serverFailure, kDownloadFailed);
+        return Outcome::fail (ExitCode::serverFailure, firmwareFailureText (FirmwareFailure::downloadFailed));
 
     bytes = readFirmwareImage (target.getFile());
     return Outcome::ok();

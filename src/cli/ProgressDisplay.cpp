@@ -40,12 +40,12 @@ void ProgressDisplay::finishLine()
     lineOpen = false;
 }
 
-void ProgressDisplay::uploadStatusChanged (const juce::String& newStatus)
+void ProgressDisplay::uploadStageReached (UploadStage stage)
 {
-    status = newStatus;
-    stages.add (newStatus);
+    status = uploadStageText (stage);
+    stages.add (status);
 
-    if (newStatus == "Installing...")
+    if (stage == UploadStage::installing)
         installStartMs = nowMs();
 
     if (barMode)
@@ -54,7 +54,7 @@ void ProgressDisplay::uploadStatusChanged (const juce::String& newStatus)
         return;
     }
 
-    out << newStatus << "\n";
+    out << status << "\n";
     out.flush();
 }
 

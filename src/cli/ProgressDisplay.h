@@ -18,7 +18,7 @@ public:
     /** Ends a bar in progress, so that what follows starts on a line of its own. */
     void finishLine();
 
-    void uploadStatusChanged (const juce::String& status) override;
+    void uploadStageReached (UploadStage stage) override;
     void uploadProgressed (int done, int total) override;
 
     /** The stages in the order they were reached, for the result document. */

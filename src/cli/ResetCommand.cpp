@@ -121,7 +121,7 @@ ExitCode resetBootloaders (CliEnvironment& env, Console& console)
     // Never into another program's upgrade: its unit is in its boot-loader on purpose.
     if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
     {
-        console.fail (juce::String (lockRefusalText (attempt)) + "\nNothing was sent.");
+        console.fail (juce::String (deviceFailureText (lockRefusal (attempt))) + "\nNothing was sent.");
         return finish (ExitCode::busy, {});
     }
 

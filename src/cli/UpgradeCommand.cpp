@@ -18,7 +18,6 @@ namespace zentor
 namespace
 {
 
-constexpr const char* kSuccessText = "Your firmware has been upgraded!";
 constexpr const char* kNothingSent = "Nothing was sent to the controller.";
 constexpr const char* kTooLateToStop = "The request to stop came too late to cancel: the upgrade had started, and it was finished.";
 constexpr const char* kRecoverHint = "If the controller now shows only its firmware upgrade port (\"Zentor firmware upgrade\"), "
@@ -58,7 +57,7 @@ public:
 
         if (outcome.wasOk())
         {
-            console.say (kSuccessText);
+            console.say (kUpgradeSucceededText);
 
             if (env.interrupted)
                 console.say (kTooLateToStop);
@@ -74,7 +73,7 @@ public:
         auto* object = document.getDynamicObject();
         object->setProperty ("ok", outcome.wasOk());
         object->setProperty ("exitCode", toInt (outcome.code));
-        object->setProperty ("message", outcome.wasOk() ? juce::String (kSuccessText) : outcome.message);
+        object->setProperty ("message", outcome.wasOk() ? juce::String (kUpgradeSucceededText) : outcome.message);
         object->setProperty ("stages", display.getStages());
         object->setProperty ("seconds", (nowMs() - start) / 1000.0);
         console.printJson (document);
@@ -115,7 +114,7 @@ private:
             return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted: ") + kNothingSent);
 
         if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
-            return Outcome::fail (ExitCode::busy, juce::String (lockRefusalText (attempt)) + "\n" + kNothingSent);
+            return Outcome::fail (ExitCode::busy, juce::String (deviceFailureText (lockRefusal (attempt))) + "\n" + kNothingSent);
 
         // The ports may have changed while the question was open.
         if (auto found = findTarget (false); ! found.wasOk())
@@ -178,7 +177,7 @@ private:
             return found;
 
         if (countBootloaderUnits (env.midi) > 0)
-            return Outcome::fail (ExitCode::severalBootloaders, juce::String (kBootloaderPresentText) + "\n" + kNothingSent);
+            return Outcome::fail (ExitCode::severalBootloaders, juce::String (deviceFailureText (DeviceFailure::bootloaderPresent)) + "\n" + kNothingSent);
 
         if (tell)
         {
@@ -279,7 +278,7 @@ private:
             env.clock.runMessageLoop (static_cast<int> (std::ceil (pauseMs)), nullptr);
 
         if (countBootloaderUnits (env.midi) > 1)
-            return Outcome::fail (ExitCode::severalBootloaders, kSeveralBootloadersText);
+            return Outcome::fail (ExitCode::severalBootloaders, deviceFailureText (DeviceFailure::severalBootloaders));
 
         return Outcome::ok();
     }
@@ -300,7 +299,7 @@ private:
         if (result.failed())
         {
             afterword = kRecoverHint;
-            return Outcome::fail (exitCodeForSessionFailure (result.getErrorMessage()), result.getErrorMessage());
+            return Outcome::fail (exitCodeFor (*session.getLastFailure()), result.getErrorMessage());
         }
 
         return Outcome::ok();

@@ -83,9 +83,9 @@ BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLoc
     return outcome;
 }
 
-const char* lockRefusalText (UpgradeLock::Attempt attempt) noexcept
+DeviceFailure lockRefusal (UpgradeLock::Attempt attempt) noexcept
 {
-    return attempt == UpgradeLock::Attempt::unavailable ? kUpgradeLockUnavailableText : kUpgradeBusyText;
+    return attempt == UpgradeLock::Attempt::unavailable ? DeviceFailure::upgradeLockUnavailable : DeviceFailure::upgradeBusy;
 }
 
 } // namespace zentor

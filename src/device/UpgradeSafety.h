@@ -3,6 +3,7 @@
 #include "../platform/Clock.h"
 #include "../platform/MidiPorts.h"
 #include "../platform/UpgradeLock.h"
+#include "DeviceTexts.h"
 
 namespace zentor
 {
@@ -42,26 +43,7 @@ struct BootloaderReset
     one taken here is let go again. Outputs that cannot be opened are skipped. */
 BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLock& lock);
 
-//==============================================================================
-// Texts both front ends show.
-
-/** Two or more units in their boot-loaders: which one a session would reach cannot be told. */
-inline constexpr const char* kSeveralBootloadersText = "More than one device is in firmware upgrade mode.\n"
-                                                       "Leave only the unit to upgrade connected, then try again.";
-
-/** A unit in its boot-loader beside the one about to be sent into it: the two would be confused. */
-inline constexpr const char* kBootloaderPresentText = "A device is already in firmware upgrade mode.\n"
-                                                      "Finish its upgrade, or turn it off and on, before upgrading another one.";
-
-/** The upgrade lock is held by another program (or another window or command line). */
-inline constexpr const char* kUpgradeBusyText = "Another firmware upgrade is running on this computer.\n"
-                                                "Wait until it has finished, then try again.";
-
-/** The upgrade lock itself could not be opened. */
-inline constexpr const char* kUpgradeLockUnavailableText = "This computer's upgrade lock could not be opened, "
-                                                           "so no upgrade can start safely.";
-
-/** The text for a lock attempt that failed (busy or unavailable). */
-const char* lockRefusalText (UpgradeLock::Attempt attempt) noexcept;
+/** The failure a lock attempt that did not succeed stands for (busy or unavailable). */
+DeviceFailure lockRefusal (UpgradeLock::Attempt attempt) noexcept;
 
 } // namespace zentor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "DeviceTexts.h"
 
 namespace zentor
 {
@@ -11,8 +11,8 @@ class UploadObserver
 public:
     virtual ~UploadObserver() = default;
 
-    /** The stage the session has reached: "Connecting...", "Erasing...", "Installing...", "Resetting...". */
-    virtual void uploadStatusChanged (const juce::String& status) = 0;
+    /** The stage the session has reached (its text for the status line: uploadStageText). */
+    virtual void uploadStageReached (UploadStage stage) = 0;
 
     /** How far the session is. After the last block of an image that is not a whole number of
         blocks, `done` lies beyond `total`. */

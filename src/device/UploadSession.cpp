@@ -104,36 +104,44 @@ bool UploadSession::waitForReply (const std::atomic<bool>& flag, int limit)
     }
 }
 
-juce::Result UploadSession::fail (const juce::String& message)
+juce::Result UploadSession::refuse (DeviceFailure failure)
+{
+    lastFailure = failure;
+    return juce::Result::fail (deviceFailureText (failure));
+}
+
+juce::Result UploadSession::fail (DeviceFailure failure)
 {
     clearReplyFlags();
-    return juce::Result::fail (message);
+    return refuse (failure);
 }
 
 juce::Result UploadSession::uploadFirmware()
 {
+    lastFailure.reset();
+
     if (midiInput == nullptr)
-        return juce::Result::fail ("No MIDI Input device is open");
+        return refuse (DeviceFailure::noMidiInput);
 
     if (midiOutput == nullptr)
-        return juce::Result::fail ("No MIDI Output device is open");
+        return refuse (DeviceFailure::noMidiOutput);
 
     if (! isFlashableImageSize (imageSize))
-        return fail ("Wrong file size, or cannot find this file!");
+        return fail (DeviceFailure::wrongImageSize);
 
     clearReplyFlags();
     const auto total = imageSize + 3;
 
-    if (auto connected = runCommand ({ "Connecting...", 0, kConnectFrame, 0x00, kConnectPauseMs, connectAcked, "Could not connect to hardware" }, total);
+    if (auto connected = runCommand ({ UploadStage::connecting, 0, kConnectFrame, 0x00, kConnectPauseMs, connectAcked, DeviceFailure::connectFailed }, total);
         connected.failed())
         return connected;
 
-    if (auto erased = runCommand ({ "Erasing...", 1, kEraseFrame, eraseParameterFor (productId), kErasePauseMs, eraseAcked, "Could not erase existing firmware" }, total);
+    if (auto erased = runCommand ({ UploadStage::erasing, 1, kEraseFrame, eraseParameterFor (productId), kErasePauseMs, eraseAcked, DeviceFailure::eraseFailed }, total);
         erased.failed())
         return erased;
 
     observer.uploadProgressed (2, total);
-    observer.uploadStatusChanged ("Installing...");
+    observer.uploadStageReached (UploadStage::installing);
 
     const auto* image = reinterpret_cast<const juce::uint8*> (imageData.get());
 
@@ -153,12 +161,12 @@ juce::Result UploadSession::uploadFirmware()
 
         // A reply that came in the last poll counts: the block was written.
         if (! blockAcked)
-            return fail ("Could not write new firmware");
+            return fail (DeviceFailure::writeFailed);
 
         observer.uploadProgressed (offset + kBlockDataSize, total);
     }
 
-    if (auto reset = runCommand ({ "Resetting...", -1, kResetFrame, 0x00, kResetPauseMs, resetAcked, "Could not reset the device" }, total);
+    if (auto reset = runCommand ({ UploadStage::resetting, -1, kResetFrame, 0x00, kResetPauseMs, resetAcked, DeviceFailure::resetFailed }, total);
         reset.failed())
         return reset;
 
@@ -171,7 +179,7 @@ juce::Result UploadSession::runCommand (const CommandStage& stage, int total)
     if (stage.progress >= 0)
         observer.uploadProgressed (stage.progress, total);
 
-    observer.uploadStatusChanged (stage.status);
+    observer.uploadStageReached (stage.stage);
 
     // Only an answer to this frame counts: a reply that came before it was sent (a stray, or a
     // late one to an earlier frame) must not stand in for it.

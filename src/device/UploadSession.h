@@ -2,11 +2,13 @@
 
 #include "../platform/Clock.h"
 #include "../platform/MidiPorts.h"
+#include "ImageSize.h"
 #include "ProductId.h"
 #include "UploadObserver.h"
 #include "WireProtocol.h"
 
 #include <atomic>
+#include <optional>
 
 namespace zentor
 {
@@ -16,8 +18,8 @@ namespace zentor
 class UploadSession final : public juce::MidiInputCallback
 {
 public:
-    static constexpr int kMinImageSize = 512;
-    static constexpr int kMaxImageSize = 63487;
+    static constexpr int kMinImageSize = zentor::kMinImageSize;
+    static constexpr int kMaxImageSize = zentor::kMaxImageSize;
     static constexpr int kReplyPollMs = 33;
     static constexpr int kLongWaitPolls = 180;
     static constexpr int kShortWaitPolls = 30;
@@ -38,12 +40,14 @@ public:
     /** The image to send, as read from `source` (kept to say where it came from). */
     void setImage (const juce::MemoryBlock& image, const juce::File& source = {});
 
-    static bool isFlashableImageSize (juce::int64 size) noexcept { return size >= kMinImageSize && size <= kMaxImageSize; }
-
     ProductId getProductId() const noexcept { return productId; }
 
-    /** Connect, erase, every block, reset; each frame followed by a wait for its reply. */
+    /** Connect, erase, every block, reset; each frame followed by a wait for its reply. A failure
+        carries its text; getLastFailure() says which it was. */
     juce::Result uploadFirmware();
+
+    /** What the last session failed of, or nothing when it succeeded (or none ran yet). */
+    std::optional<DeviceFailure> getLastFailure() const noexcept { return lastFailure; }
     void clearReplyFlags() noexcept;
 
     int getImageSize() const noexcept { return imageSize; }
@@ -57,13 +61,13 @@ private:
         frame, and the wait for its reply. */
     struct CommandStage
     {
-        const char* status;
+        UploadStage stage;
         int progress;
         const Frame& frame;
         juce::uint8 parameter;
         int pauseMs;
         std::atomic<bool>& flag;
-        const char* failure;
+        DeviceFailure failure;
     };
 
     juce::Result runCommand (const CommandStage& stage, int total);
@@ -71,7 +75,11 @@ private:
     /** Polls the message loop until `flag` is seen set (true) or the session's poll count reaches
         `limit` (false; the count starts over from 0). */
     bool waitForReply (const std::atomic<bool>& flag, int limit);
-    juce::Result fail (const juce::String& message);
+    /** Records the failure; the two port checks change nothing else. */
+    juce::Result refuse (DeviceFailure failure);
+
+    /** Records the failure and clears the reply flags, as every failure after the port checks does. */
+    juce::Result fail (DeviceFailure failure);
 
     MidiPorts& ports;
     Clock& clock;
@@ -89,6 +97,7 @@ private:
     std::atomic<bool> connectAcked { false };
 
     int pollCount = 0;
+    std::optional<DeviceFailure> lastFailure;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UploadSession)
 };

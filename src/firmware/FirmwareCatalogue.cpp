@@ -1,5 +1,7 @@
 #include "FirmwareCatalogue.h"
 
+#include "FirmwareTexts.h"
+
 #include "../device/ProductId.h"
 #include "CatalogueEntries.h"
 #include "HttpsRequest.h"
@@ -49,36 +51,36 @@ bool isServerReachable (const juce::URL& address)
 juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl)
 {
     if (productNumber < 0 || productNumber == kUnknownProductId)
-        return juce::Result::fail ("Cannot fetch firmware details for Unknown product");
+        return juce::Result::fail (firmwareFailureText (FirmwareFailure::unknownProduct));
 
     const auto address = serverBaseUrl + "firmware.xml";
 
     if (! isServerReachable (juce::URL::createWithoutParsing (address)))
-        return juce::Result::fail ("The firmware server is currently unavailable.");
+        return juce::Result::fail (firmwareFailureText (FirmwareFailure::serverUnavailable));
 
     const auto text = readCatalogueText (address);
 
     // The parser recurses once per level: the depth is checked on the text before it parses.
     if (! text.has_value() || ! isNestingWithinLimit (*text, kMaxCatalogueDepth))
-        return juce::Result::fail ("Error connecting to server");
+        return juce::Result::fail (firmwareFailureText (FirmwareFailure::connectionError));
 
     // Parsed from the text itself: a document has no way to make the parser open other files.
     auto xml = juce::XmlDocument (*text).getDocumentElement();
 
     if (xml == nullptr)
-        return juce::Result::fail ("Error connecting to server");
+        return juce::Result::fail (firmwareFailureText (FirmwareFailure::connectionError));
 
     removeTextElements (*xml);
     auto catalogue = juce::ValueTree::fromXml (*xml);
 
     if (! catalogue.isValid())
-        return juce::Result::fail ("Could not read server response");
+        return juce::Result::fail (firmwareFailureText (FirmwareFailure::unreadableResponse));
 
     firmwareList = catalogue;
     keepEntriesForProduct (firmwareList, productNumber);
 
     if (firmwareList.getNumChildren() == 0)
-        return juce::Result::fail ("No firmware matches in the server, please try again manually!");
+        return juce::Result::fail (firmwareFailureText (FirmwareFailure::noMatchingFirmware));
 
     return juce::Result::ok();
 }

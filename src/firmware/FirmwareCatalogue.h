@@ -25,8 +25,7 @@ inline constexpr int kCatalogueTotalTimeoutMs = 30000;
     product, in document order. On success, and when no entry is for the product ("No firmware
     matches..."), `firmwareList` is replaced by the filtered catalogue; after every other failure
     it is as it was. Runs on the calling thread and blocks it for both requests (probe and read). */
-juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList,
-                                const juce::String& serverBaseUrl = kFirmwareServerBaseUrl);
+juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl);
 
 /** Whether a GET of the address is answered with a 2xx status (connection time-out 3000 ms, at
     most 5 redirects, all of them https). The body is not read. */

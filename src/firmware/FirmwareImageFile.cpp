@@ -1,6 +1,6 @@
 #include "FirmwareImageFile.h"
 
-#include "../device/UploadSession.h"
+#include "../device/ImageSize.h"
 
 namespace zentor
 {
@@ -37,7 +37,7 @@ juce::MemoryBlock readFirmwareImage (const juce::File& file)
     juce::FileInputStream stream (file);
 
     if (stream.openedOk())
-        stream.readIntoMemoryBlock (block, UploadSession::kMaxImageSize + 1);
+        stream.readIntoMemoryBlock (block, kMaxImageSize + 1);
 
     return block;
 }

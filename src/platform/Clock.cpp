@@ -43,19 +43,4 @@ Clock& systemClock()
     return clock;
 }
 
-int ScaledClock::scaled (int milliseconds) const noexcept
-{
-    return milliseconds <= 0 ? 0 : juce::jmax (1, milliseconds / divisor);
-}
-
-void ScaledClock::sleep (int milliseconds)
-{
-    juce::Thread::sleep (scaled (milliseconds));
-}
-
-bool ScaledClock::runMessageLoop (int milliseconds, const std::function<bool()>& done)
-{
-    return runLoopFor (scaled (milliseconds), done);
-}
-
 } // namespace zentor

@@ -7,8 +7,8 @@
 namespace zentor
 {
 
-/** The steps' fixed pauses and message-loop slices. The application uses systemClock(); tests may
-    shorten the waiting where the waiting is not what they check. */
+/** The steps' fixed pauses and message-loop slices. The application uses systemClock(); tests use
+    a clock of their own that may shorten the waiting where the waiting is not what they check. */
 class Clock
 {
 public:
@@ -24,24 +24,5 @@ public:
 
 /** Real time: juce::Thread::sleep and juce::MessageManager::runDispatchLoopUntil. */
 Clock& systemClock();
-
-/** Real time divided by a factor (at least 1 ms per pause or slice). For tests. */
-class ScaledClock final : public Clock
-{
-public:
-    explicit ScaledClock (int divisorToUse)
-        : divisor (juce::jmax (1, divisorToUse))
-    {}
-
-    void sleep (int milliseconds) override;
-    bool runMessageLoop (int milliseconds, const std::function<bool()>& done) override;
-
-private:
-    int scaled (int milliseconds) const noexcept;
-
-    int divisor;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledClock)
-};
 
 } // namespace zentor

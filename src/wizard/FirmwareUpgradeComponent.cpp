@@ -168,9 +168,9 @@ void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
     statusLabel.setText (pendingQuit != nullptr ? juce::String (kQuitPendingText) : text, juce::dontSendNotification);
 }
 
-void FirmwareUpgradeComponent::uploadStatusChanged (const juce::String& status)
+void FirmwareUpgradeComponent::uploadStageReached (UploadStage stage)
 {
-    setStatusText (status);
+    setStatusText (uploadStageText (stage));
 }
 
 void FirmwareUpgradeComponent::uploadProgressed (int done, int total)
@@ -263,7 +263,7 @@ bool FirmwareUpgradeComponent::takeUpgradeLock()
     if (attempt == UpgradeLock::Attempt::acquired)
         return true;
 
-    platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", lockRefusalText (attempt));
+    platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", deviceFailureText (lockRefusal (attempt)));
     return false;
 }
 

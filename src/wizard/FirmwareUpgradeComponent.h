@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../device/UploadSession.h"
-#include "../platform/Platform.h"
+#include "Platform.h"
 #include "StepButtons.h"
 #include "StepTexts.h"
 
@@ -23,8 +23,7 @@ public:
     /** The session that talks to the boot-loader, by the name the steps know it by. */
     using MidiInputHandler = UploadSession;
 
-    FirmwareUpgradeComponent (ProductId initialProductId, bool useOnlineFirmware,
-                              Platform& platform = Platform::system());
+    FirmwareUpgradeComponent (ProductId initialProductId, bool useOnlineFirmware, Platform& platform);
     ~FirmwareUpgradeComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -88,7 +87,7 @@ public:
     juce::TextButton& getStepButton (int step) { return stepButtons[step]; }
 
 private:
-    void uploadStatusChanged (const juce::String& status) override;
+    void uploadStageReached (UploadStage stage) override;
     void uploadProgressed (int done, int total) override;
 
     void ensureMidiInputHandler();

@@ -1,5 +1,7 @@
 #include "StepTexts.h"
 
+#include "../device/DeviceTexts.h"
+
 #include "BuildSettings.h"
 
 namespace zentor
@@ -42,6 +44,14 @@ juce::String stepInstructionText (int step, bool useOnlineFirmware)
         default: return {};
     }
     // clang-format on
+}
+
+juce::String finishUpgradeQuestion()
+{
+    return juce::String (deviceFailureText (DeviceFailure::alreadyInUpgradeMode))
+        + "\nIf an upgrade was interrupted, you can finish it now. Only do this for a TarvexK7 (Kestrin Vale): "
+          "it will get TarvexK7 firmware.\n"
+          "Otherwise turn the device off and on and try again.";
 }
 
 } // namespace zentor

@@ -14,9 +14,6 @@ juce::String stepButtonText (int step, bool useOnlineFirmware);
 juce::String stepInstructionText (int step, bool useOnlineFirmware);
 
 /** What Connect asks when the chosen port is a boot-loader's (buttons "Finish Upgrade", "Cancel"). */
-inline constexpr const char* kFinishUpgradeQuestion = "It looks like your device is already in firmware upgrade mode.\n"
-                                                      "If an upgrade was interrupted, you can finish it now. Only do this for a "
-                                                      "TarvexK7 (Kestrin Vale): it will get TarvexK7 firmware.\n"
-                                                      "Otherwise turn the device off and on and try again.";
+juce::String finishUpgradeQuestion();
 
 } // namespace zentor

@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "simulator/SimulatedController.h"
+#include "support/TestClock.h"
 #include "support/TestImages.h"
 #include "support/TestUpgradeLock.h"
 

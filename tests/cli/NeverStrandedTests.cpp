@@ -196,7 +196,7 @@ TEST_F (NeverStranded, ABootloaderBesideTheUnitOrASecondOneAtTheFlashIsNeverGues
         auto& unit = plugInUnit();
         auto& stuck = plugInUnitInBootloader();
         EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 16);
-        EXPECT_TRUE (errors().contains (kBootloaderPresentText)) << errors();
+        EXPECT_TRUE (errors().contains (deviceFailureText (DeviceFailure::bootloaderPresent))) << errors();
         EXPECT_EQ (unit.getReport().enterUpgradeMessages, 0);
         EXPECT_EQ (framesReceived (stuck), 0);
         units.clear();
@@ -225,7 +225,7 @@ TEST_F (NeverStranded, ABootloaderBesideTheUnitOrASecondOneAtTheFlashIsNeverGues
         plugger.join();
 
         EXPECT_EQ (status, 16) << errors();
-        EXPECT_TRUE (errors().contains (kSeveralBootloadersText)) << errors();
+        EXPECT_TRUE (errors().contains (deviceFailureText (DeviceFailure::severalBootloaders))) << errors();
         ASSERT_NE (second, nullptr);
 
         for (auto* each : { &unit, second.get() })

@@ -24,7 +24,7 @@ struct FailingUpgrade : public CliFixture
 {
     FailingUpgrade()
     {
-        ownClock = std::make_unique<ScaledClock> (4);
+        ownClock = std::make_unique<TestClock> (4);
         clock = ownClock.get();
     }
 };
@@ -224,25 +224,28 @@ TEST_F (Upgrade, BootloaderPortsThatCannotBeOpenedGiveTheSessionsTexts)
     }
 }
 
-TEST (ExitCodes, EverySessionFailureTextHasItsOwnCode)
+TEST (ExitCodes, EverySessionFailureHasItsOwnDocumentedCode)
 {
-    const std::pair<const char*, ExitCode> table[] {
-        { "No MIDI Input device is open", ExitCode::noMidiInput },
-        { "No MIDI Output device is open", ExitCode::noMidiOutput },
-        { "Wrong file size, or cannot find this file!", ExitCode::imageRefused },
-        { "Could not connect to hardware", ExitCode::connectFailed },
-        { "Could not erase existing firmware", ExitCode::eraseFailed },
-        { "Could not write new firmware", ExitCode::writeFailed },
-        { "Could not reset the device", ExitCode::resetFailed },
-        { "Could not connect to hardware.", ExitCode::failure },
+    // clang-format off
+    const std::tuple<DeviceFailure, const char*, ExitCode> table[] {
+        { DeviceFailure::noMidiInput,    "No MIDI Input device is open",                ExitCode::noMidiInput },
+        { DeviceFailure::noMidiOutput,   "No MIDI Output device is open",               ExitCode::noMidiOutput },
+        { DeviceFailure::wrongImageSize, "Wrong file size, or cannot find this file!",  ExitCode::imageRefused },
+        { DeviceFailure::connectFailed,  "Could not connect to hardware",               ExitCode::connectFailed },
+        { DeviceFailure::eraseFailed,    "Could not erase existing firmware",           ExitCode::eraseFailed },
+        { DeviceFailure::writeFailed,    "Could not write new firmware",                ExitCode::writeFailed },
+        { DeviceFailure::resetFailed,    "Could not reset the device",                  ExitCode::resetFailed },
     };
+    // clang-format on
 
-    for (const auto& [text, code] : table)
-        EXPECT_EQ (exitCodeForSessionFailure (text), code) << text;
+    for (const auto& [failure, text, code] : table)
+    {
+        EXPECT_EQ (exitCodeFor (failure), code) << text;
+        EXPECT_STREQ (deviceFailureText (failure), text) << "the wizard's own words";
 
-    // Each code is documented with its number.
-    for (const auto& [text, code] : table)
+        // Each code is documented with its number.
         EXPECT_TRUE (commandLineHelp().contains (juce::String (toInt (code)).paddedLeft (' ', 5) + "  ")) << text;
+    }
 }
 
 TEST_F (Upgrade, BadImageIsRefusedBeforeAnythingIsSent)

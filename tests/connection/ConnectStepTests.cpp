@@ -97,7 +97,7 @@ TEST_P (ConnectOutcome, LeavesTheWizardAsTheUserExpects)
     {
         EXPECT_EQ (questions[0].title, "Firmware Upgrade");
         EXPECT_EQ (questions[0].boxKind, MessageBoxKind::information);
-        EXPECT_EQ (questions[0].message, juce::String (kFinishUpgradeQuestion));
+        EXPECT_EQ (questions[0].message, finishUpgradeQuestion());
         EXPECT_EQ (questions[0].choices, juce::StringArray ({ "Finish Upgrade", "Cancel" }));
     }
 

@@ -1,4 +1,5 @@
 #include "simulator/VirtualMidiPorts.h"
+#include "support/TestClock.h"
 #include "wizard/dialogs/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ juce::StringArray itemsOf (juce::ComboBox& list)
 TEST (DeviceSelectComponent, BuildsItsContentFromTheInputPorts)
 {
     sim::VirtualMidiPorts ports;
+    zentor::testing::TestClock clock;
 
     for (const char* name : { "  ", "USB Audio Device", "TARVEX K7 Kestrin Vale", "USB Audio Device", "" })
         ports.addPort (name);
@@ -39,7 +41,7 @@ TEST (DeviceSelectComponent, BuildsItsContentFromTheInputPorts)
     outputOnly.hasInput = false;
     ports.plugIn (outputOnly);
 
-    DeviceSelectComponent content (ports);
+    DeviceSelectComponent content (ports, clock);
 
     EXPECT_EQ (content.getName(), "DeviceSelectComponent");
     EXPECT_EQ (content.getWidth(), 300);
@@ -75,7 +77,8 @@ TEST (DeviceSelectComponent, BuildsItsContentFromTheInputPorts)
 TEST (DeviceSelectComponent, LayoutFollowsTheSize)
 {
     sim::VirtualMidiPorts ports;
-    DeviceSelectComponent content (ports);
+    zentor::testing::TestClock clock;
+    DeviceSelectComponent content (ports, clock);
 
     const struct
     {
@@ -100,11 +103,12 @@ TEST (DeviceSelectComponent, LayoutFollowsTheSize)
 TEST (DeviceSelectComponent, SelectionIsWhatTheCallerReads)
 {
     sim::VirtualMidiPorts ports;
+    zentor::testing::TestClock clock;
     ports.addPort ("USB Audio Device");
     ports.addPort ("TARVEX K7 Kestrin Vale");
     ports.addPort ("Zentor firmware upgrade");
 
-    DeviceSelectComponent content (ports);
+    DeviceSelectComponent content (ports, clock);
     ChangeCounter counter;
     content.getDeviceList().addListener (&counter);
 
@@ -134,12 +138,13 @@ TEST (DeviceSelectComponent, SelectionIsWhatTheCallerReads)
 TEST (DeviceSelectComponent, WithoutInputsTheListIsEmptyAndTheNameToo)
 {
     sim::VirtualMidiPorts ports;
+    zentor::testing::TestClock clock;
     ports.addPort (" ");
     auto outputOnly = sim::EndpointLayout::named ("TARVEX K7 Kestrin Vale");
     outputOnly.hasInput = false;
     ports.plugIn (outputOnly);
 
-    DeviceSelectComponent content (ports);
+    DeviceSelectComponent content (ports, clock);
 
     EXPECT_EQ (content.getDeviceList().getNumItems(), 0);
     EXPECT_EQ (content.getDeviceList().getSelectedItemIndex(), -1);

@@ -108,7 +108,7 @@ TEST_F (StrandedUnit, FinishUpgradeFlashesTheUnitBackIntoNormalModeWithoutEverOf
     wizard->eraseClicked();
     EXPECT_EQ (framesReceived (unit), 0);
     EXPECT_EQ (unit.getReport().enterUpgradeMessages, 0);
-    EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (kBootloaderPresentText));
+    EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (deviceFailureText (DeviceFailure::bootloaderPresent)));
 
     // The rest as usual: Activate, the image, Upgrade.
     connectToBootloader (true);
@@ -179,9 +179,9 @@ TEST_F (StrandedUnit, FinishUpgradeNeedsOneUnitInItsBootloaderAndTheLock)
 
     // clang-format off
     const Case cases[] {
-        { "two units in their boot-loaders", 2, UpgradeLock::Attempt::acquired,    kSeveralBootloadersText },
-        { "another upgrade running",         1, UpgradeLock::Attempt::busy,        kUpgradeBusyText },
-        { "no lock to be had",               1, UpgradeLock::Attempt::unavailable, kUpgradeLockUnavailableText },
+        { "two units in their boot-loaders", 2, UpgradeLock::Attempt::acquired,    deviceFailureText (DeviceFailure::severalBootloaders) },
+        { "another upgrade running",         1, UpgradeLock::Attempt::busy,        deviceFailureText (DeviceFailure::upgradeBusy) },
+        { "no lock to be had",               1, UpgradeLock::Attempt::unavailable, deviceFailureText (DeviceFailure::upgradeLockUnavailable) },
     };
     // clang-format on
 
@@ -222,14 +222,14 @@ TEST_F (StrandedUnit, EraseSendsNothingBesideABootloaderOrIntoAnotherUpgrade)
     // Another program's upgrade holds the lock.
     upgradeLock.elsewhere = UpgradeLock::Attempt::busy;
     wizard->eraseClicked();
-    EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (kUpgradeBusyText));
+    EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (deviceFailureText (DeviceFailure::upgradeBusy)));
     EXPECT_EQ (wizard->getCurrentStep(), 0);
     upgradeLock.elsewhere = UpgradeLock::Attempt::acquired;
 
     // A unit left in its boot-loader beside it: the message would make a second port of its name.
     auto& stuck = plugInUnitInBootloader();
     wizard->eraseClicked();
-    EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (kBootloaderPresentText));
+    EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (deviceFailureText (DeviceFailure::bootloaderPresent)));
     EXPECT_EQ (wizard->getCurrentStep(), 0);
 
     EXPECT_EQ (unit.getReport().enterUpgradeMessages, 0);
@@ -251,7 +251,7 @@ TEST_F (StrandedUnit, ActivateRefusesAPortNameThatTwoUnitsShow)
 
     EXPECT_EQ (wizard->getCurrentStep(), 1);
     ASSERT_NE (prompts.lastMessageBox(), nullptr);
-    EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (kSeveralBootloadersText));
+    EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (deviceFailureText (DeviceFailure::severalBootloaders)));
     EXPECT_TRUE (heldPorts().isEmpty()) << "neither unit's ports are opened: " << heldPorts().joinIntoString (", ");
     EXPECT_EQ (framesReceived (unit) + framesReceived (second), 0);
 }

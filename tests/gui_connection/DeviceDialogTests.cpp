@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 
 #include "simulator/SimulatedController.h"
+#include "support/TestClock.h"
 #include "support/TestUpgradeLock.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
@@ -66,6 +67,7 @@ struct DeviceDialog : public ::testing::Test
     }
 
     sim::VirtualMidiPorts ports;
+    TestClock clock; // real time: Cancel's pause is seen as a person sees it
     std::unique_ptr<juce::DocumentWindow> host;
     std::unique_ptr<DialogWatch> watch;
     double returnedAt = 0.0;
@@ -78,7 +80,7 @@ TEST_F (DeviceDialog, OpensAsAFixedModalWindowCentredOverItsComponent)
     for (const char* name : { " ", "USB Audio Device", "", "USB Audio Device", "TARVEX K7 Kestrin Vale", "\t" })
         ports.addPort (name);
 
-    DeviceSelectComponent content (ports);
+    DeviceSelectComponent content (ports, clock);
     const auto result = runDialog (content, DialogDriver::clickConnect());
     EXPECT_EQ (result, 1);
 
@@ -170,7 +172,7 @@ TEST_F (DeviceDialog, HowThePersonLeavesItDecidesTheResult)
         for (const auto& name : row.portNames)
             endpoints.push_back (ports.addPort (name));
 
-        DeviceSelectComponent content (ports);
+        DeviceSelectComponent content (ports, clock);
         const auto result = runDialog (content, row.actions);
 
         EXPECT_EQ (result == 1, row.confirmed) << "result " << result;
@@ -201,9 +203,9 @@ TEST_F (DeviceDialog, ConnectStepWithTheRealDialogNamesTheUnitInTheTitle)
     // The wizard in a window on the screen; the person picks the unit, second in the list.
     ports.addPort ("USB Audio Device");
     sim::SimulatedController unit (ports);
-    ScaledClock clock (20);
+    TestClock shortClock (20);
     TestUpgradeLock upgradeLock;
-    Platform platform { ports, systemPrompts(), clock, upgradeLock, "https://127.0.0.1:1/" };
+    Platform platform { ports, systemPrompts(), shortClock, upgradeLock, "https://127.0.0.1:1/" };
 
     host.reset();
     juce::DocumentWindow window ("TarvexK7 (Kestrin Vale) Upgrader V1.11", juce::Colours::lightgrey, juce::DocumentWindow::closeButton);

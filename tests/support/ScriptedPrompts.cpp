@@ -77,7 +77,7 @@ std::vector<juce::StringArray> ScriptedPrompts::offeredLists() const
     return lists;
 }
 
-Prompts::DeviceChoice ScriptedPrompts::chooseDevice (juce::Component&, MidiPorts& ports)
+Prompts::DeviceChoice ScriptedPrompts::chooseDevice (juce::Component&, MidiPorts& ports, Clock&)
 {
     if (onDeviceDialog != nullptr)
         onDeviceDialog();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/MidiPorts.h"
-#include "platform/Prompts.h"
+#include "wizard/Prompts.h"
 
 #include <deque>
 #include <functional>
@@ -54,7 +54,7 @@ public:
     void showMessageBox (MessageBoxKind kind, const juce::String& title, const juce::String& message) override;
     bool askQuestion (MessageBoxKind kind, const juce::String& title, const juce::String& message,
                       const juce::String& firstButton, const juce::String& secondButton) override;
-    DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports) override;
+    DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports, Clock& clock) override;
     VersionChoice chooseFirmwareVersion (juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
                                          juce::Component& centreAround) override;
     std::optional<juce::File> chooseFirmwareFile (const juce::File& initialFileOrDirectory) override;

@@ -32,9 +32,8 @@ bool TestClock::runMessageLoop (int milliseconds, const std::function<bool()>& d
     if (divisor <= 0)
         return done != nullptr && done();
 
-    // The scaled real clock runs the loop as the application's does.
-    ScaledClock inner (divisor);
-    return inner.runMessageLoop (milliseconds, done);
+    // The application's own loop, for a scaled time.
+    return systemClock().runMessageLoop (scaled (milliseconds), done);
 }
 
 std::vector<int> TestClock::lengths() const

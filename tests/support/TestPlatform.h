@@ -1,8 +1,9 @@
 #pragma once
 
 #include "ScriptedPrompts.h"
+#include "TestClock.h"
 #include "TestUpgradeLock.h"
-#include "platform/Platform.h"
+#include "wizard/Platform.h"
 
 namespace zentor::testing
 {
@@ -27,7 +28,7 @@ struct TestPlatform
     }
 
     ScriptedPrompts prompts;
-    ScaledClock clock;
+    TestClock clock;
     TestUpgradeLock upgradeLock;
     Platform platform;
 };

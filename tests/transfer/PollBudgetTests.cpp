@@ -105,7 +105,7 @@ private:
 /** The session's reports are not what these tests look at. */
 struct Unobserved final : public UploadObserver
 {
-    void uploadStatusChanged (const juce::String&) override {}
+    void uploadStageReached (UploadStage) override {}
     void uploadProgressed (int, int) override {}
 };
 

@@ -15,11 +15,11 @@ namespace zentor::testing
 class SessionLog final : public UploadObserver
 {
 public:
-    void uploadStatusChanged (const juce::String& status) override
+    void uploadStageReached (UploadStage stage) override
     {
         const juce::ScopedLock sl (lock);
-        entries.add ("status " + status);
-        lastStatus = status;
+        entries.add (juce::String ("status ") + uploadStageText (stage));
+        lastStatus = uploadStageText (stage);
     }
 
     void uploadProgressed (int done, int total) override

@@ -6,8 +6,8 @@
 namespace zentor
 {
 
-DeviceSelectComponent::DeviceSelectComponent (MidiPorts& ports)
-    : ListDialogContent ("DeviceSelectComponent", "Connect", 300)
+DeviceSelectComponent::DeviceSelectComponent (MidiPorts& ports, Clock& clock)
+    : ListDialogContent ("DeviceSelectComponent", "Connect", 300, &clock)
 {
     list.addItemList (listMidiPortNames (ports, false), 1);
     list.setSelectedItemIndex (0, juce::dontSendNotification);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../../device/ProductId.h"
+#include "../../platform/Clock.h"
 #include "../../platform/MidiPorts.h"
 #include "ListDialogContent.h"
 
@@ -12,7 +13,8 @@ namespace zentor
 class DeviceSelectComponent final : public ListDialogContent
 {
 public:
-    explicit DeviceSelectComponent (MidiPorts& ports = systemMidiPorts());
+    /** The list holds the MIDI inputs of `ports`; Cancel pauses on `clock`. */
+    DeviceSelectComponent (MidiPorts& ports, Clock& clock);
 
     const juce::String& getSelectedDeviceName() const noexcept { return selectedDeviceName; }
     ProductId identifySelectedDevice() const;

@@ -6,7 +6,7 @@ namespace zentor
 {
 
 FirmwareSelectComponent::FirmwareSelectComponent (juce::ValueTree& listToShow, const juce::String& serverBaseUrl)
-    : ListDialogContent ({}, "Load", 0),
+    : ListDialogContent ({}, "Load"),
       firmwareList (listToShow),
       baseUrl (serverBaseUrl)
 {

@@ -1,4 +1,4 @@
-#include "../../platform/Prompts.h"
+#include "../Prompts.h"
 
 #include "DeviceSelectComponent.h"
 #include "FirmwareSelectComponent.h"
@@ -45,9 +45,9 @@ public:
         return juce::AlertWindow::showOkCancelBox (iconFor (kind), title, message, firstButton, secondButton, nullptr, nullptr);
     }
 
-    DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports) override
+    DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports, Clock& clock) override
     {
-        DeviceSelectComponent content (ports);
+        DeviceSelectComponent content (ports, clock);
         const auto result = runDeviceSelectDialog (content, centreAround);
         return { result == 1, content.getSelectedDeviceName() };
     }

@@ -3,9 +3,10 @@
 namespace zentor
 {
 
-ListDialogContent::ListDialogContent (const juce::String& name, const juce::String& confirmText, int cancelPause)
+ListDialogContent::ListDialogContent (const juce::String& name, const juce::String& confirmText, int cancelPause, Clock* clock)
     : juce::Component (name),
-      cancelPauseMs (cancelPause)
+      cancelPauseMs (cancelPause),
+      cancelClock (clock)
 {
     addAndMakeVisible (confirmButton);
     confirmButton.setButtonText (confirmText);
@@ -49,8 +50,8 @@ void ListDialogContent::buttonClicked (juce::Button* button)
 
     if (button == &cancelButton)
     {
-        if (cancelPauseMs > 0)
-            juce::Thread::sleep (cancelPauseMs);
+        if (cancelPauseMs > 0 && cancelClock != nullptr)
+            cancelClock->sleep (cancelPauseMs);
 
         dialog->closeButtonPressed();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../../platform/Clock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace zentor
@@ -12,8 +14,9 @@ class ListDialogContent : public juce::Component,
                           private juce::ComboBox::Listener
 {
 public:
-    /** `cancelPauseMs`: how long Cancel waits before it closes the dialog. */
-    ListDialogContent (const juce::String& name, const juce::String& confirmText, int cancelPauseMs);
+    /** `cancelPauseMs`: how long Cancel waits, on `cancelClock`, before it closes the dialog (none
+        without a clock). */
+    ListDialogContent (const juce::String& name, const juce::String& confirmText, int cancelPauseMs = 0, Clock* cancelClock = nullptr);
     ~ListDialogContent() override;
 
     void paint (juce::Graphics&) override;
@@ -38,6 +41,7 @@ private:
     juce::TextButton cancelButton;
     juce::TextButton confirmButton;
     const int cancelPauseMs;
+    Clock* const cancelClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ListDialogContent)
 };

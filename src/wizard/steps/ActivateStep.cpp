@@ -13,7 +13,7 @@ void FirmwareUpgradeComponent::activateClicked()
 
     setCurrentStep (1, StepHold::activating);
 
-    const auto choice = platform.prompts.chooseDevice (*this, platform.midi);
+    const auto choice = platform.prompts.chooseDevice (*this, platform.midi, platform.clock);
     auto activated = false;
 
     if (choice.confirmed)
@@ -29,7 +29,7 @@ void FirmwareUpgradeComponent::activateClicked()
         {
             // Two units in their boot-loaders show the same name: which one the ports of that name
             // lead to cannot be told.
-            platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3", kSeveralBootloadersText);
+            platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3", deviceFailureText (DeviceFailure::severalBootloaders));
         }
         else
         {

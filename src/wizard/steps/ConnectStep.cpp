@@ -1,3 +1,4 @@
+#include "../../device/DeviceTexts.h"
 #include "../../device/PortNames.h"
 #include "../../device/UpgradeSafety.h"
 #include "../FirmwareUpgradeComponent.h"
@@ -29,7 +30,7 @@ void FirmwareUpgradeComponent::connectClicked()
         setWindowTitle (juce::String::formatted ("(%d)", attempt));
     }
 
-    const auto choice = platform.prompts.chooseDevice (*this, platform.midi);
+    const auto choice = platform.prompts.chooseDevice (*this, platform.midi, platform.clock);
 
     if (! choice.confirmed)
     {
@@ -55,14 +56,13 @@ void FirmwareUpgradeComponent::connectClicked()
     {
         // A unit already in its boot-loader, most likely after an upgrade that was cut short:
         // it can be finished from here.
-        if (platform.prompts.askQuestion (MessageBoxKind::information, "Firmware Upgrade", kFinishUpgradeQuestion,
+        if (platform.prompts.askQuestion (MessageBoxKind::information, "Firmware Upgrade", finishUpgradeQuestion(),
                                           "Finish Upgrade", "Cancel"))
             startRecovery();
     }
     else
     {
-        platform.prompts.showMessageBox (MessageBoxKind::information, "Firmware Upgrade",
-                                         "This device is not able to be upgraded by this software.");
+        platform.prompts.showMessageBox (MessageBoxKind::information, "Firmware Upgrade", deviceFailureText (DeviceFailure::notUpgradable));
     }
 }
 
@@ -72,7 +72,7 @@ void FirmwareUpgradeComponent::startRecovery()
 
     if (units > 1)
     {
-        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", kSeveralBootloadersText);
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", deviceFailureText (DeviceFailure::severalBootloaders));
         return;
     }
 

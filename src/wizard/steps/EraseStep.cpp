@@ -18,7 +18,7 @@ void FirmwareUpgradeComponent::eraseClicked()
     // there (and a boot-loader itself must never get it).
     if (isUpgradePortName (controllerDeviceName) || countBootloaderUnits (platform.midi) > 0)
     {
-        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", kBootloaderPresentText);
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", deviceFailureText (DeviceFailure::bootloaderPresent));
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "../../firmware/FirmwareCatalogue.h"
 #include "../../firmware/FirmwareDownload.h"
 #include "../../firmware/FirmwareImageFile.h"
+#include "../../firmware/FirmwareTexts.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -60,7 +61,7 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
     if (isMatchingFirmwareFile (name, midiInputHandler->getProductId().id()))
         acceptLoadedImage();
     else
-        platform.prompts.showMessageBox (MessageBoxKind::warning, "Load File", "Not the matching firmware !");
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Load File", firmwareFailureText (FirmwareFailure::fileNotMatching));
 }
 
 void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
@@ -84,7 +85,7 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
 
     if (! download.isFinished() || ! download.succeeded())
     {
-        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Donwload", "Could not download firmware file");
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Donwload", firmwareFailureText (FirmwareFailure::downloadFailed));
         return;
     }
 
@@ -96,9 +97,9 @@ void FirmwareUpgradeComponent::acceptLoadedImage()
     midiInputHandler->setImage (readFirmwareImage (firmwareFile), firmwareFile);
 
     // An image that cannot be flashed is refused now, not only when Upgrade is pressed.
-    if (! MidiInputHandler::isFlashableImageSize (midiInputHandler->getImageSize()))
+    if (! isFlashableImageSize (midiInputHandler->getImageSize()))
     {
-        platform.prompts.showMessageBox (MessageBoxKind::warning, "Load File", "Wrong file size, or cannot find this file!");
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Load File", deviceFailureText (DeviceFailure::wrongImageSize));
         return;
     }
 

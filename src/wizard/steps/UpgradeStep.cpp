@@ -1,3 +1,4 @@
+#include "../../device/DeviceTexts.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -46,7 +47,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
 
     if (result.wasOk())
     {
-        platform.prompts.showMessageBox (MessageBoxKind::information, "Firmware Upgrade Success", "Your firmware has been upgraded!");
+        platform.prompts.showMessageBox (MessageBoxKind::information, "Firmware Upgrade Success", kUpgradeSucceededText);
         clock.sleep (600);
         setCurrentStep (4);
     }

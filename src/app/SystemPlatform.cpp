@@ -1,11 +1,11 @@
-#include "../platform/Platform.h"
+#include "FirmwareUpgraderApp.h"
 
 #include "BuildSettings.h"
 
 namespace zentor
 {
 
-Platform& Platform::system()
+Platform& systemPlatform()
 {
     static const auto lock = makeSystemUpgradeLock();
     static Platform platform { systemMidiPorts(), systemPrompts(), systemClock(), *lock, kFirmwareServerBaseUrl };

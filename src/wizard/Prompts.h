@@ -7,6 +7,7 @@
 namespace zentor
 {
 
+class Clock;
 class MidiPorts;
 
 enum class MessageBoxKind
@@ -41,8 +42,9 @@ public:
         juce::String name;      // the selected port name, read before the dialog content goes
     };
 
-    /** The "Choose Your Zentor Device" dialog over the MIDI inputs of `ports`. */
-    virtual DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports) = 0;
+    /** The "Choose Your Zentor Device" dialog over the MIDI inputs of `ports`; its Cancel button
+        pauses on `clock`. */
+    virtual DeviceChoice chooseDevice (juce::Component& centreAround, MidiPorts& ports, Clock& clock) = 0;
 
     struct VersionChoice
     {

@@ -1,8 +1,14 @@
 # Set-up, build and test on Debian 12. `make run` and `make test` install what is missing first.
 BUILD ?= build
 JOBS ?= 2
-APP = $(BUILD)/TarvexK7Upgrader_artefacts/$(CONFIG_DIR)tarvexk7-upgrader
-CONFIG_DIR = RelWithDebInfo/
+# The build type of $(BUILD) (a folder keeps the type it was configured with).
+CONFIG ?= RelWithDebInfo
+APP = $(BUILD)/TarvexK7Upgrader_artefacts/$(CONFIG)/tarvexk7-upgrader
+
+# ccache finds a fresh clone's objects, wherever it is: paths below the clone count from its root,
+# and the folder the compiler runs in is not part of the key.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 # Builds never run two at once on this machine: they share one lock.
 LOCK = flock /tmp/tarvexk7-upgrader-build.lock
 
@@ -14,7 +20,7 @@ deps:
 # Ninja starts compiling a library's files while the libraries below it still link, which keeps both
 # cores busy where Make's generator leaves one idle (a build folder keeps the generator it began with).
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(CONFIG)
 
 configure: deps $(BUILD)/CMakeCache.txt
 
@@ -48,10 +54,9 @@ bench: build
 	@$(BUILD)/upgrader_bench
 
 demo: build
-	@scripts/run-demo.sh $(BUILD)
+	@scripts/run-demo.sh $(BUILD) $(CONFIG)
 
 screenshot: build
-	@scripts/with-display.sh scripts/screenshots.sh $(BUILD)
 	@UPGRADER_SCREENSHOT_DIR=$(CURDIR)/docs/walkthrough scripts/with-display.sh \
 	    $(BUILD)/gui_e2e_tests --gtest_filter='*Catalogue*'
 

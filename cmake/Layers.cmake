@@ -1,7 +1,9 @@
 # The upgrader's own code, in layers. Each layer is a static library that links only the layers
-# below it, and a check at build time refuses an include that points up:
+# below it; a check at build time refuses an include that points up, and another (LayerLinks.cmake)
+# a symbol that a lower layer needs from a higher one:
 #
 #     app  ->  wizard  ->  firmware  ->  device  ->  platform  ->  JUCE
+#              cli     ->  firmware        (the command line, beside the wizard: Cli.cmake)
 #
 # upgrader_core is the whole stack, for the executables, the tests and the benchmarks.
 configure_file (src/platform/BuildSettings.h.in "${CMAKE_BINARY_DIR}/generated/BuildSettings.h" @ONLY)

@@ -8,7 +8,7 @@ if (NOT UPGRADER_FIRMWARE_SERVER_BASE_URL MATCHES "^https://.*/$")
     message (FATAL_ERROR "UPGRADER_FIRMWARE_SERVER_BASE_URL must start with https:// and end in /")
 endif()
 
-set (UPGRADER_VERSION_STRING "1.11")
+set (UPGRADER_VERSION_STRING "${PROJECT_VERSION}") # one version: project() in CMakeLists.txt
 set (UPGRADER_BUILD_NUMBER "38")
 set (UPGRADER_COMPANY "Zentor Instruments")
 set (UPGRADER_PRODUCT_NAME "TarvexK7 (Kestrin Vale) Corlio")

@@ -1,4 +1,5 @@
-# One GoogleTest executable per folder under tests/ (tests/<area>/*.cpp -> <area>_tests).
+# One GoogleTest executable per folder under tests/ (tests/<area>/*.cpp -> <area>_tests); what the
+# suites share is tests/support, their one include folder besides src/.
 # Folders whose name starts with "gui" need an X display: `make test` runs the suite under Xvfb
 # with a window manager.
 # The Windows build runs the suites that need no X display under Wine (cmake/Windows.cmake).
@@ -10,18 +11,18 @@ if (CMAKE_CROSSCOMPILING)
 else()
     find_package (GTest REQUIRED)
 endif()
-include (GoogleTest)
 
 file (GLOB UPGRADER_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
 if (WIN32)
     list (FILTER UPGRADER_TEST_SUPPORT EXCLUDE REGEX "/XDisplay\\.cpp$")
 endif()
 add_library (upgrader_test_support STATIC ${UPGRADER_TEST_SUPPORT})
-target_include_directories (upgrader_test_support PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
-target_link_libraries (upgrader_test_support PUBLIC upgrader_core GTest::gtest GTest::gmock)
+target_include_directories (upgrader_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests/support")
+target_link_libraries (upgrader_test_support PUBLIC upgrader_core upgrader_simulator GTest::gtest GTest::gmock)
 target_compile_options (upgrader_test_support PRIVATE ${UPGRADER_WARNINGS} -Wno-conversion -Wno-sign-conversion)
-if (TARGET upgrader_simulator)
-    target_link_libraries (upgrader_test_support PUBLIC upgrader_simulator)
+if (WIN32)
+    # The HTTPS suites trust the test authority through the Windows certificate store (TestAuthority.cpp).
+    target_link_libraries (upgrader_test_support PUBLIC crypt32)
 endif()
 
 # JUCE loads the X libraries at run time and unloads them at exit, which leaves the leak checker
@@ -55,15 +56,12 @@ foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
         target_compile_definitions (${area}_tests PRIVATE
             UPGRADER_APP_PATH="$<TARGET_FILE:TarvexK7Upgrader>"
             UPGRADER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-        add_dependencies (${area}_tests TarvexK7Upgrader)
-        if (TARGET TarvexK7UpgraderDemo)
-            target_compile_definitions (${area}_tests PRIVATE UPGRADER_DEMO_PATH="$<TARGET_FILE:TarvexK7UpgraderDemo>")
-            add_dependencies (${area}_tests TarvexK7UpgraderDemo)
-        endif()
+        target_compile_definitions (${area}_tests PRIVATE UPGRADER_DEMO_PATH="$<TARGET_FILE:TarvexK7UpgraderDemo>")
+        add_dependencies (${area}_tests TarvexK7Upgrader TarvexK7UpgraderDemo)
     endif()
 
     # The command line's suite runs its demo program, which stands next to the test executable.
-    if (area STREQUAL "cli" AND TARGET TarvexK7UpgradeDemo)
+    if (area STREQUAL "cli")
         add_dependencies (${area}_tests TarvexK7UpgradeDemo)
     endif()
     target_compile_options (${area}_tests PRIVATE ${UPGRADER_WARNINGS} -Wno-conversion -Wno-sign-conversion)

@@ -9,18 +9,7 @@ find_package (PNG REQUIRED)
 find_package (JPEG REQUIRED)
 target_link_libraries (juce_modules PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 
-# The sources suite and the command line's suite, which shares its HTTPS test server, trust the
-# test authority through the Windows certificate store (tests/sources/WindowsTestAuthority.cpp).
-foreach (suite sources_tests cli_tests)
-    if (TARGET ${suite})
-        target_link_libraries (${suite} PRIVATE crypt32)
-    endif()
-endforeach()
-
-set (UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7Upgrader>)
-if (TARGET TarvexK7UpgraderDemo)
-    list (APPEND UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7UpgraderDemo>)
-endif()
+set (UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7Upgrader> $<TARGET_FILE:TarvexK7UpgraderDemo>)
 
 # One version resource for every program. The GUI programs' resource script (written by
 # juce_add_gui_app, with their icon) includes it in place of its own version block.
@@ -35,18 +24,13 @@ set (CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/generated ${UPGRADE
 # The command-line upgrader is no JUCE GUI app: its resource script is ours, with the icon that
 # juceaide makes for the GUI program.
 set (UPGRADER_ICON "${CMAKE_BINARY_DIR}/TarvexK7Upgrader_artefacts/JuceLibraryCode/icon.ico")
-set (UPGRADER_CONSOLE_PROGRAMS "")
-set (UPGRADER_CONSOLE_TARGETS "")
-set (UPGRADER_INSTALLER_CLI "")
-if (TARGET TarvexK7Upgrade)
-    configure_file (packaging/windows/cli.rc.in "${CMAKE_BINARY_DIR}/generated/cli.rc" @ONLY)
-    target_sources (TarvexK7Upgrade PRIVATE "${CMAKE_BINARY_DIR}/generated/cli.rc")
-    set_source_files_properties ("${CMAKE_BINARY_DIR}/generated/cli.rc" PROPERTIES OBJECT_DEPENDS "${UPGRADER_ICON}")
-    add_dependencies (TarvexK7Upgrade TarvexK7Upgrader)
-    list (APPEND UPGRADER_CONSOLE_PROGRAMS --console $<TARGET_FILE:TarvexK7Upgrade>)
-    list (APPEND UPGRADER_CONSOLE_TARGETS TarvexK7Upgrade)
-    set (UPGRADER_INSTALLER_CLI "-DCLI_EXE=$<TARGET_FILE:TarvexK7Upgrade>")
-endif()
+configure_file (packaging/windows/cli.rc.in "${CMAKE_BINARY_DIR}/generated/cli.rc" @ONLY)
+target_sources (TarvexK7Upgrade PRIVATE "${CMAKE_BINARY_DIR}/generated/cli.rc")
+set_source_files_properties ("${CMAKE_BINARY_DIR}/generated/cli.rc" PROPERTIES OBJECT_DEPENDS "${UPGRADER_ICON}")
+add_dependencies (TarvexK7Upgrade TarvexK7Upgrader)
+set (UPGRADER_CONSOLE_PROGRAMS --console $<TARGET_FILE:TarvexK7Upgrade>)
+set (UPGRADER_CONSOLE_TARGETS TarvexK7Upgrade)
+set (UPGRADER_INSTALLER_CLI "-DCLI_EXE=$<TARGET_FILE:TarvexK7Upgrade>")
 
 # What Windows shows of the programs (Properties, Explorer, the taskbar), read from the files.
 find_program (UPGRADER_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
@@ -80,9 +64,7 @@ set_tests_properties (windows_installer PROPERTIES TIMEOUT 300)
 
 # A whole upgrade in the Windows demo, driven from outside by the Linux build's end-to-end test.
 set (UPGRADER_LINUX_BUILD_DIR "${CMAKE_SOURCE_DIR}/build" CACHE PATH "The Linux build whose end-to-end test drives the Windows demo")
-if (TARGET TarvexK7UpgraderDemo)
-    add_test (NAME windows_demo_upgrade
-              COMMAND "${UPGRADER_LINUX_BUILD_DIR}/gui_e2e_tests" --gtest_filter=*WithAVersionFromTheCatalogue*)
-    set_tests_properties (windows_demo_upgrade PROPERTIES TIMEOUT 300 ENVIRONMENT
-        "UPGRADER_DEMO_LAUNCHER=${CMAKE_SOURCE_DIR}/tests/windows/wine-demo.sh;UPGRADER_WINDOWS_DEMO=$<TARGET_FILE:TarvexK7UpgraderDemo>")
-endif()
+add_test (NAME windows_demo_upgrade
+          COMMAND "${UPGRADER_LINUX_BUILD_DIR}/gui_e2e_tests" --gtest_filter=*WithAVersionFromTheCatalogue*)
+set_tests_properties (windows_demo_upgrade PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "UPGRADER_DEMO_LAUNCHER=${CMAKE_SOURCE_DIR}/tests/windows/wine-demo.sh;UPGRADER_WINDOWS_DEMO=$<TARGET_FILE:TarvexK7UpgraderDemo>")

@@ -110,13 +110,7 @@ int main (int argc, char* argv[])
     const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), *lock, server);
 
     if (reportFile.isNotEmpty())
-    {
-        // A unit told to reset restarts; report it once it has come to rest.
-        controller->waitFor ([] (const auto& report)
-                             { return report.isSettled(); },
-                             controller->getConfig().restartTimeMs + 5000);
-        controller->writeReport (juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
-    }
+        zentor::sim::writeReportWhenSettled (*controller, juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
 
     controller.reset();
     return status;

@@ -66,13 +66,7 @@ public:
         FirmwareUpgraderApp::shutdown(); // the wizard resets any unit left in its boot-loader
 
         if (controller != nullptr && reportFile.isNotEmpty())
-        {
-            // A unit told to reset restarts; report it once it has come to rest.
-            controller->waitFor ([] (const auto& report)
-                                 { return report.isSettled(); },
-                                 controller->getConfig().restartTimeMs + 5000);
-            controller->writeReport (juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
-        }
+            zentor::sim::writeReportWhenSettled (*controller, juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
 
         controller.reset();
     }

@@ -5,7 +5,7 @@ set -eu
 packages="build-essential cmake ninja-build pkg-config ccache juce-modules-source libcurl4-openssl-dev
 libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
 libxcursor-dev libxrender-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev libgtest-dev libgmock-dev
-googletest libbenchmark-dev xvfb xauth openbox xdotool x11-utils imagemagick fonts-dejavu-core
+googletest xvfb xauth openbox xdotool x11-utils imagemagick fonts-dejavu-core
 python3 openssl util-linux wmctrl ca-certificates clang-14 libclang-rt-14-dev
 clang-format-14"
 

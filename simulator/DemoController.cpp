@@ -65,4 +65,12 @@ juce::Result demoUnitFromOptions (const juce::String& unit, const juce::String& 
     return readMilliseconds ("--block-ms", blockMs, demoUnit.timings.blockServiceMs);
 }
 
+juce::Result writeReportWhenSettled (const SimulatedController& unit, const juce::File& file)
+{
+    unit.waitFor ([] (const ControllerReport& report)
+                  { return report.isSettled(); },
+                  unit.getConfig().restartTimeMs + 5000);
+    return unit.writeReport (file);
+}
+
 } // namespace zentor::sim

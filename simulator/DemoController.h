@@ -2,6 +2,7 @@
 
 #include "ControllerConfig.h"
 #include "FaultPlan.h"
+#include "SimulatedController.h"
 
 namespace zentor::sim
 {
@@ -28,6 +29,10 @@ struct DemoUnit
 };
 
 juce::Result demoUnitFromOptions (const juce::String& unit, const juce::String& restartMs, const juce::String& blockMs, DemoUnit& demoUnit);
+
+/** Writes the unit's report (ControllerReport::writeTo) once it has come to rest: a unit that was
+    just told to reset is still restarting. */
+juce::Result writeReportWhenSettled (const SimulatedController& unit, const juce::File& file);
 
 /** The upgrade lock the demos share with each other (not with the real programs, whose units
     are real): --lock-name=NAME gives another, as tests do. */

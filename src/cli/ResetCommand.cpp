@@ -65,7 +65,7 @@ int countWhere (MidiPorts& ports, PortKind kind)
     int count = 0;
 
     for (const auto& name : ports.getOutputNames())
-        if (name.trim().isNotEmpty() && (kind == PortKind::bootloader ? containsUpgradePortName (name) : classifyPort (name) == kind))
+        if (kind == PortKind::bootloader ? isResettableOutputName (name) : classifyPort (name) == kind)
             ++count;
 
     return count;
@@ -131,7 +131,7 @@ ExitCode resetBootloaders (CliEnvironment& env, Console& console)
     std::vector<std::pair<juce::String, std::unique_ptr<MidiOutputPort>>> outputs;
 
     for (int i = 0; i < names.size(); ++i)
-        if (names[i].trim().isNotEmpty() && containsUpgradePortName (names[i]))
+        if (isResettableOutputName (names[i]))
             outputs.emplace_back (names[i], env.midi.openOutput (i));
 
     if (outputs.empty())

@@ -344,7 +344,7 @@ private:
 
         const auto outputs = env.midi.getOutputNames();
         const auto leftInBootloader = std::any_of (outputs.begin(), outputs.end(), [] (const juce::String& name)
-                                                   { return containsUpgradePortName (name); });
+                                                   { return isResettableOutputName (name); });
 
         if (leftInBootloader)
             display.showStage ("Restarting any controller left in its boot-loader...");

@@ -13,6 +13,11 @@ bool containsUpgradePortName (const juce::String& portName)
     return portName.contains (kUpgradePortName);
 }
 
+bool isResettableOutputName (const juce::String& portName)
+{
+    return portName.trim().isNotEmpty() && containsUpgradePortName (portName);
+}
+
 juce::StringArray listMidiPortNames (MidiPorts& ports, bool outputs)
 {
     auto names = outputs ? ports.getOutputNames() : ports.getInputNames();

@@ -54,7 +54,7 @@ BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLoc
 
     for (int i = 0; i < names.size(); ++i)
     {
-        if (names[i].trim().isEmpty() || ! containsUpgradePortName (names[i]))
+        if (! isResettableOutputName (names[i]))
             continue;
 
         if (auto output = ports.openOutput (i))

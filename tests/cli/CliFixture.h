@@ -1,10 +1,11 @@
 #pragma once
 
+#include "TestClock.h"
+#include "TestImages.h"
+#include "TestPorts.h"
+#include "TestUpgradeLock.h"
 #include "cli/CommandLine.h"
 #include "simulator/SimulatedController.h"
-#include "support/TestClock.h"
-#include "support/TestImages.h"
-#include "support/TestUpgradeLock.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,6 @@ struct CliRunner
 {
     CliRunner() = default;
     ~CliRunner() { units.clear(); }
-
-    static constexpr const char* kUnitPort = "TARVEX K7 Kestrin Vale";
-    static constexpr const char* kBootloaderPort = "Zentor firmware upgrade";
 
     sim::SimulatedController& plugInUnit (sim::ControllerConfig config = {})
     {

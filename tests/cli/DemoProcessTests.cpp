@@ -1,4 +1,4 @@
-#include "support/Wine.h"
+#include "Wine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CliFixture.h"
 
+#include "TestUnits.h"
 #include "device/UpgradeSafety.h"
-#include "support/TestUnits.h"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
-#include "connection/ConnectionFixture.h"
+#include "ConnectionFixture.h"
 
+#include "TestImages.h"
 #include "cli/CommandLine.h"
-#include "support/TestImages.h"
 
 using namespace zentor;
 using namespace zentor::testing;

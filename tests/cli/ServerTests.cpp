@@ -1,5 +1,5 @@
 #include "CliFixture.h"
-#include "sources/ServerFixture.h"
+#include "ServerFixture.h"
 
 using namespace zentor;
 using namespace zentor::testing;

@@ -1,5 +1,5 @@
-#include "sources/ServerFixture.h"
-#include "support/TestImages.h"
+#include "ServerFixture.h"
+#include "TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,3 @@
 #!/bin/sh
-# The command line's tests read catalogues from the firmware sources' HTTPS test server: run them
-# the way those tests run, with the test authority trusted.
-exec "$(dirname "$0")/../sources/run-wrapped.sh" "$@"
+# The suite reads from the HTTPS test server, with the test authority trusted for its run.
+exec "$(dirname "$0")/../support/with-test-authority.sh" "$@"

@@ -34,8 +34,8 @@ const char* const kNotUpgradableText = "This device is not able to be upgraded b
 const ConnectRow kConnectRows[] {
     { "Dismissed", false, nullptr,
       -1, "Connect", "", 187, "Firmware Upgrade", nullptr },
-    { "Recognised", false, ConnectionFixture::kUnitPort,
-      0, "Connect, Erase", ConnectionFixture::kUnitPort, 187, ConnectionFixture::kProductTitle, nullptr },
+    { "Recognised", false, kUnitPort,
+      0, "Connect, Erase", kUnitPort, 187, ConnectionFixture::kProductTitle, nullptr },
     { "RecognisedWithBlanksAround", false, " tarvex-k7 kv ",
       0, "Connect, Erase", " tarvex-k7 kv ", 187, ConnectionFixture::kProductTitle, nullptr },
     { "NotRecognisedDebugModeOn", true, "USB Audio Device",

@@ -1,5 +1,5 @@
+#include "TestClock.h"
 #include "simulator/VirtualMidiPorts.h"
-#include "support/TestClock.h"
 #include "wizard/dialogs/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>

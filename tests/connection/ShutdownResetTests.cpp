@@ -1,5 +1,5 @@
 #include "ConnectionFixture.h"
-#include "support/TestImages.h"
+#include "TestImages.h"
 
 #include "device/UpgradeSafety.h"
 

@@ -1,8 +1,8 @@
 #include "ConnectionFixture.h"
-#include "support/TestImages.h"
+#include "TestImages.h"
 
+#include "TestUnits.h"
 #include "device/UpgradeSafety.h"
-#include "support/TestUnits.h"
 
 using namespace zentor;
 using namespace zentor::testing;

@@ -1,5 +1,5 @@
 #include "ConnectionFixture.h"
-#include "support/TestImages.h"
+#include "TestImages.h"
 
 using namespace zentor;
 using namespace zentor::testing;

@@ -1,5 +1,5 @@
+#include "TestClock.h"
 #include "device/WireProtocol.h"
-#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/TestPlatform.h"
+#include "TestPlatform.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "TestPlatform.h"
+#include "XDisplay.h"
 #include "app/FirmwareUpgraderApp.h"
-#include "support/TestPlatform.h"
-#include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "DialogDriver.h"
 
+#include "TestClock.h"
+#include "TestUpgradeLock.h"
 #include "simulator/SimulatedController.h"
-#include "support/TestClock.h"
-#include "support/TestUpgradeLock.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 using namespace zentor;
@@ -50,7 +50,7 @@ struct DeviceDialog : public ::testing::Test
     }
 
     /** Shows the dialog over the host's content while `actions` run; returns the dialog's result. */
-    int runDialog (DeviceSelectComponent& content, const juce::String& actions)
+    int runDialog (DeviceSelectComponent& content, const DialogDriver::Actions& actions)
     {
         DialogDriver driver (actions);
         watch = std::make_unique<DialogWatch> (driver);
@@ -138,7 +138,7 @@ TEST_F (DeviceDialog, HowThePersonLeavesItDecidesTheResult)
     {
         const char* what;
         juce::StringArray portNames;
-        juce::String actions;
+        DialogDriver::Actions actions;
         bool confirmed;
         const char* selected;
         int cancelClicks;

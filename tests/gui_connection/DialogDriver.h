@@ -1,13 +1,17 @@
 #pragma once
 
-#include "support/XDisplay.h"
+#include "XDisplay.h"
 #include "wizard/dialogs/DeviceSelectComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 namespace juce
 {
@@ -88,77 +92,133 @@ struct DialogFacts
     juce::String xProperties;
 };
 
-/** A person at the screen: a shell script run against the dialog window once it is on the screen
-    (its X id in $id, already activated). The script starts before the dialog does and waits for the
-    go-ahead that DialogWatch gives once it has seen the dialog settled and looked at it.
+/** A person at the screen: acts on the device dialog once it is on the screen, with real clicks
+    and keys (xdisplay), on a thread of its own while the test's message loop runs the dialog. The
+    person starts when DialogWatch has seen the dialog settled and noted its facts: the window is
+    found by its title, and clicks land on the buttons where the dialog's own layout put them.
 
     The person waits for what they see, not for a time: a machine busy with other work may take
-    a second to open a menu. What went wrong is written to a log that `failure()` returns. */
+    a second to open a menu. What went wrong is kept for `failure()`. */
 class DialogDriver
 {
 public:
     static constexpr const char* kTitleRegex = "^Choose Your Zentor Device$";
 
-    // The dialog's client area starts at the content's origin (native title bar): button centres.
-    static juce::String clickConnect() { return "xdotool mousemove --window \"$id\" 140 175 click 1 || fail 'the click on Connect failed'\n"; }
-    static juce::String clickCancel() { return "xdotool mousemove --window \"$id\" 240 175 click 1 || fail 'the click on Cancel failed'\n"; }
-    static juce::String pressEscape() { return "xdotool key --clearmodifiers Escape || fail 'Escape could not be sent'\n"; }
-    static juce::String closeBox() { return "wmctrl -i -c \"$id\" || fail 'the close box failed'\n"; }
+    /** One thing the person does; returns what went wrong, or nothing. */
+    using Action = std::function<juce::String (const DialogFacts&)>;
+    using Actions = std::vector<Action>;
+
+    static Actions clickConnect() { return { clickOn ("Connect", &DialogFacts::connect) }; }
+    static Actions clickCancel() { return { clickOn ("Cancel", &DialogFacts::cancel) }; }
+
+    static Actions pressEscape()
+    {
+        return { [] (const DialogFacts& f)
+                 { return xdisplay::sendKeys (f.xWindow, "Escape") ? juce::String() : "Escape could not be sent"; } };
+    }
+
+    static Actions closeBox()
+    {
+        return { [] (const DialogFacts& f)
+                 { return xdisplay::runHelper ({ "wmctrl", "-i", "-c", f.xWindow }).succeeded() ? juce::String() : "the close box failed"; } };
+    }
 
     /** Opens the list with a click, moves to the next item with the keyboard and waits for the menu
         to close (JUCE names its menu windows "menu"). */
-    static juce::String chooseNextItem()
+    static Actions chooseNextItem()
     {
-        return "xdotool mousemove --window \"$id\" 150 88 click 1 || fail 'the click on the list failed'\n"
-               "waitFor '^menu$' || fail 'the list opened no menu'\n"
-               "xdotool key --clearmodifiers Down\n"
-               "sleep 0.2\n"
-               "xdotool key --clearmodifiers Return\n"
-               "waitForNo '^menu$' || fail 'the menu stayed open'\n";
+        return { clickOn ("the list", &DialogFacts::list),
+                 [] (const DialogFacts&)
+                 {
+                     if (! xdisplay::waitForWindow ("^menu$"))
+                         return juce::String ("the list opened no menu");
+
+                     xdisplay::run ({ "xdotool", "key", "--clearmodifiers", "Down" });
+                     juce::Thread::sleep (200);
+                     xdisplay::run ({ "xdotool", "key", "--clearmodifiers", "Return" });
+                     return xdisplay::waitForNoWindow ("^menu$") ? juce::String() : "the menu stayed open";
+                 } };
     }
 
-    explicit DialogDriver (const juce::String& actions)
+    explicit DialogDriver (Actions actionsToDo)
+        : actions (std::move (actionsToDo)),
+          person ([this]
+                  { act(); })
     {
-        // clang-format off
-        const auto script = "exec 2>>'" + log.getFile().getFullPathName() + "'\n"
-                            "fail() { echo \"$1\" >&2; exit 1; }\n"
-                            // A search that meets a window being destroyed dies of an X error: it
-                            // found out nothing, so it is repeated. 0: found, 1: none.
-                            "search() {\n"
-                            "    for _ in $(seq 1 50); do\n"
-                            "        out=$(xdotool search --onlyvisible --name \"$1\" 2>&1) && { echo \"$out\" | head -n 1; return 0; }\n"
-                            "        case \"$out\" in *'X Error'*) sleep 0.02 ;; *) return 1 ;; esac\n"
-                            "    done\n"
-                            "    echo \"every search for $1 was cut short\" >&2; exit 1\n"
-                            "}\n"
-                            "waitFor() { for _ in $(seq 1 400); do search \"$1\" >/dev/null && return 0; sleep 0.05; done; return 1; }\n"
-                            "waitForNo() { for _ in $(seq 1 400); do search \"$1\" >/dev/null || return 0; sleep 0.05; done; return 1; }\n"
-                            "while [ ! -e '" + goFile.getFile().getFullPathName() + "' ]; do sleep 0.05; done\n"
-                            "waitFor '" + juce::String (kTitleRegex) + "' || fail 'no dialog on the screen'\n"
-                            "id=$(search '" + juce::String (kTitleRegex) + "')\n"
-                            "[ -n \"$id\" ] || fail 'the dialog went before it could be acted on'\n"
-                            "xdotool windowactivate --sync \"$id\" || fail 'the dialog could not be activated'\n"
-                            // The window manager may still move the frame: act once it stays put.
-                            "last=''\n"
-                            "while now=$(xdotool getwindowgeometry \"$id\") && [ \"$now\" != \"$last\" ]; do last=$now; sleep 0.25; done\n"
-                            + actions
-                            + "exit 0\n";
-        // clang-format on
-
-        program = std::make_unique<RunningProgram> (juce::StringArray { "sh", "-c", script });
     }
 
-    void goAhead() { goFile.getFile().create(); }
+    ~DialogDriver()
+    {
+        cancelled = true;
+        go.signal();
+        person.join();
+    }
 
-    bool finished() { return program->waitForExit (30000) && program->exitCode() == 0; }
+    /** The dialog is on the screen, settled, as `facts` say: the person may act. */
+    void goAhead (const DialogFacts& facts)
+    {
+        seen = facts;
+        go.signal();
+    }
 
-    /** What the script said went wrong, for failure messages. */
-    juce::String failure() const { return log.getFile().loadFileAsString().trim(); }
+    /** Whether every action was done, once the person has finished (up to 30 s). */
+    bool finished()
+    {
+        return done.wait (30000) && failed.isEmpty();
+    }
+
+    /** What the person said went wrong, for failure messages. */
+    juce::String failure() const
+    {
+        const juce::ScopedLock sl (lock);
+        return failed;
+    }
 
 private:
-    juce::TemporaryFile goFile, log;
-    std::unique_ptr<RunningProgram> program;
+    static Action clickOn (const char* what, juce::Rectangle<int> DialogFacts::*button)
+    {
+        // The dialog's client area starts at the content's origin (native title bar).
+        return [what, button] (const DialogFacts& f)
+        {
+            const auto centre = (f.*button).getCentre();
+            return xdisplay::click (f.xWindow, centre.x, centre.y) ? juce::String() : "the click on " + juce::String (what) + " failed";
+        };
+    }
+
+    void act()
+    {
+        go.wait();
+
+        if (! cancelled)
+        {
+            for (const auto& action : actions)
+            {
+                if (const auto problem = action (seen); problem.isNotEmpty())
+                {
+                    const juce::ScopedLock sl (lock);
+                    failed = problem;
+                    break;
+                }
+            }
+        }
+
+        done.signal();
+    }
+
+    const Actions actions;
+    DialogFacts seen;
+    juce::WaitableEvent go, done { true };
+    std::atomic<bool> cancelled { false };
+    juce::CriticalSection lock;
+    juce::String failed;
+    std::thread person;
 };
+
+inline DialogDriver::Actions operator+ (DialogDriver::Actions first, const DialogDriver::Actions& then)
+{
+    first.insert (first.end(), then.begin(), then.end());
+    return first;
+}
 
 /** Watches the desktop from the message loop while a modal dialog runs: notes the facts of the
     device dialog as soon as it shows, then lets the driver act. After `timeoutMs` it cancels every
@@ -334,7 +394,7 @@ private:
         cancelButton->addListener (cancelWatch.get());
         connectButton->addListener (connectWatch.get());
 
-        driver.goAhead();
+        driver.goAhead (*facts);
         startTimer (20); // keeps the deadline
     }
 

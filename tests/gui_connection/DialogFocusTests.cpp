@@ -2,6 +2,8 @@
 
 #include "wizard/dialogs/ModalDialog.h"
 
+#include <thread>
+
 using namespace zentor;
 using namespace zentor::testing;
 
@@ -77,13 +79,16 @@ TEST (DialogFocus, TheButtonThatHadTheFocusHearsKeysAgainAfterADialogThatTookItA
         << "a click gives the button the focus";
 
     // A person escapes the dialog once it shows, then types a t into the window underneath.
-    RunningProgram person ({ "sh", "-c",
-                             juce::String ("until id=$(xdotool search --onlyvisible --name '^") + kDialogTitle + "$'); do sleep 0.05; done\n"
-                                 + "xdotool windowactivate --sync $id key --clearmodifiers Escape\n"
-                                   "while xdotool search --onlyvisible --name '^"
-                                 + kDialogTitle + "$'; do sleep 0.05; done\n"
-                                                  "xdotool windowactivate --sync "
-                                 + hostWindow + " key --clearmodifiers t\n" });
+    const auto dialogTitle = juce::String ("^") + kDialogTitle + "$";
+    std::thread person ([&]
+                        {
+                            if (! xdisplay::waitForWindow (dialogTitle))
+                                return;
+
+                            xdisplay::sendKeys (xdisplay::findWindows (dialogTitle)[0], "Escape");
+
+                            if (xdisplay::waitForNoWindow (dialogTitle))
+                                xdisplay::sendKeys (hostWindow, "t"); });
 
     ContentShownEarly content;
     const auto result = runModalDialog (kDialogTitle, content, *host.getContentComponent());
@@ -95,5 +100,5 @@ TEST (DialogFocus, TheButtonThatHadTheFocusHearsKeysAgainAfterADialogThatTookItA
         << "the t reached no one";
     EXPECT_EQ (button.keys.toStdString(), "t") << "keys that reached the window instead: \"" << host.keys << "\"";
     EXPECT_TRUE (button.hasKeyboardFocus (false));
-    EXPECT_TRUE (person.waitForExit (10000));
+    person.join();
 }

@@ -1,4 +1,4 @@
-#include "support/XDisplay.h"
+#include "XDisplay.h"
 
 #include <gtest/gtest.h>
 

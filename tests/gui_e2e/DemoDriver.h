@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/XDisplay.h"
+#include "XDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "TestImages.h"
+#include "UploadFixture.h"
+#include "XDisplay.h" // the main window is a real X window: X errors must not end the run
 #include "app/FirmwareUpgraderApp.h"
-#include "support/TestImages.h"
-#include "support/XDisplay.h" // the main window is a real X window: X errors must not end the run
-#include "transfer/UploadFixture.h"
 
 using namespace zentor;
 using namespace zentor::testing;

@@ -73,7 +73,7 @@ TEST (ControllerFaults, EachReplyFaultChangesWhatTheAppReceives)
         VirtualMidiPorts ports;
         SimulatedController unit (ports, fastConfig (Mode::bootloader));
         unit.setFaultPlan (planWith (c.faults));
-        AppSide app (ports, kUpgradePort);
+        AppSide app (ports, kBootloaderPort);
 
         app.send (connectFrame());
         ASSERT_TRUE (unit.sendUnsolicitedReply (kMarkerCode));
@@ -115,7 +115,7 @@ TEST (ControllerFaults, FaultsHitOnlyTheChosenFrames)
         VirtualMidiPorts ports;
         SimulatedController unit (ports, fastConfig (Mode::bootloader));
         unit.setFaultPlan (planWith ({ c.fault }));
-        AppSide app (ports, kUpgradePort);
+        AppSide app (ports, kBootloaderPort);
 
         for (const auto& frame : c.frames)
             app.send (frame);
@@ -167,7 +167,7 @@ TEST (ControllerFaults, ServiceTimesDelayTheAnswersOfTheirFramesOnly)
         plan.commandServiceMs = c.commandMs;
         plan.blockServiceMs = c.blockMs;
         unit.setFaultPlan (plan);
-        AppSide app (ports, kUpgradePort);
+        AppSide app (ports, kBootloaderPort);
 
         app.send (connectFrame());
         app.send (eraseFrame187());
@@ -195,7 +195,7 @@ TEST (ControllerFaults, VanishingInTheMiddleOfABlock)
         plan.vanishInBlock = c.block;
         plan.vanishAfterBytes = c.afterBytes;
         unit.setFaultPlan (plan);
-        AppSide app (ports, kUpgradePort);
+        AppSide app (ports, kBootloaderPort);
 
         const auto before = 2 * 17 + c.block * 530;
         app.send (connectFrame());
@@ -209,7 +209,7 @@ TEST (ControllerFaults, VanishingInTheMiddleOfABlock)
         // It vanished on the sending thread, inside the block: what followed went nowhere.
         EXPECT_EQ (unit.getMode(), Mode::unplugged) << c.block;
         EXPECT_TRUE (ports.getInputNames().isEmpty());
-        EXPECT_EQ (ports.countSentMessages (kUpgradePort), before + c.afterBytes);
+        EXPECT_EQ (ports.countSentMessages (kBootloaderPort), before + c.afterBytes);
 
         auto report = unit.getReport();
         EXPECT_EQ (report.bytesReceived, before + c.afterBytes);
@@ -220,7 +220,7 @@ TEST (ControllerFaults, VanishingInTheMiddleOfABlock)
 
         // Plugged back in, it is a fresh boot-loader on fresh ports.
         unit.plugIn (Mode::bootloader);
-        AppSide again (ports, kUpgradePort);
+        AppSide again (ports, kBootloaderPort);
         again.send (connectFrame());
         ASSERT_TRUE (again.waitForMessages (1));
         EXPECT_EQ (again.getCodes(), std::vector<int> { 0x7f });
@@ -245,7 +245,7 @@ TEST (ControllerFaults, TheResetReplyLeavesBeforeThePortsGo)
         VirtualMidiPorts ports;
         SimulatedController unit (ports, fastConfig (Mode::bootloader));
         unit.setFaultPlan (c.plan);
-        AppSide app (ports, kUpgradePort);
+        AppSide app (ports, kBootloaderPort);
 
         app.send (resetFrame());
         ASSERT_TRUE (unit.waitForMode (Mode::normal)) << c.what;
@@ -263,7 +263,7 @@ TEST (ControllerFaults, UnsolicitedRepliesGoOutInAnyMode)
 {
     VirtualMidiPorts ports;
     SimulatedController unit (ports, fastConfig());
-    AppSide app (ports, kProductPort);
+    AppSide app (ports, kUnitPort);
 
     EXPECT_TRUE (unit.sendUnsolicitedReply (0x05));
     EXPECT_TRUE (unit.sendUnsolicitedReply (0x01, ReplyForm::controlChange));

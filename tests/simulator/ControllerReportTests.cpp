@@ -11,7 +11,7 @@ TEST (ControllerReport, WrittenAsJsonForCheckingFromOutside)
     SimulatedController unit (ports, fastConfig (ControllerMode::bootloader));
 
     {
-        AppSide app (ports, kUpgradePort);
+        AppSide app (ports, kBootloaderPort);
         app.send (connectFrame());
         app.send (eraseFrame187());
         app.send (blockFrame (0, blockData (0)));
@@ -29,12 +29,12 @@ TEST (ControllerReport, WrittenAsJsonForCheckingFromOutside)
     ASSERT_TRUE (json.isObject());
 
     EXPECT_EQ (json["mode"].toString(), "normal");
-    EXPECT_EQ (json["portName"].toString(), kProductPort);
+    EXPECT_EQ (json["portName"].toString(), kUnitPort);
     EXPECT_EQ (static_cast<int> (json["highestWrittenAddress"]), 511);
     EXPECT_EQ (static_cast<int> (json["flashSize"]), 65536);
     EXPECT_EQ (static_cast<int> (json["framesReceived"]), 4);
     EXPECT_EQ (json["resetPortNames"].size(), 1);
-    EXPECT_EQ (json["resetPortNames"][0].toString(), kUpgradePort);
+    EXPECT_EQ (json["resetPortNames"][0].toString(), kBootloaderPort);
     EXPECT_EQ (json["repliesSent"].size(), 4);
     EXPECT_EQ (static_cast<int> (json["repliesSent"][0]), 0x7f);
     EXPECT_EQ (static_cast<int> (json["repliesSent"][3]), 0x02);

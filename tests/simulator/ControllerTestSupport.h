@@ -2,13 +2,14 @@
 
 #include "AppSide.h"
 
+#include "TestPorts.h"
 #include "simulator/SimulatedController.h"
 
 namespace zentor::sim::test
 {
 
-inline constexpr const char* kProductPort = "TARVEX K7 Kestrin Vale";
-inline constexpr const char* kUpgradePort = "Zentor firmware upgrade";
+using zentor::testing::kBootloaderPort;
+using zentor::testing::kUnitPort;
 
 /** A unit that restarts at once, so tests wait on conditions only. */
 ControllerConfig fastConfig (ControllerMode startMode = ControllerMode::normal);

@@ -68,7 +68,7 @@ TEST (IncompleteApplication, AResetOrAPowerCycleStartsTheBootloaderUntilEveryBlo
         SimulatedController unit (ports, config);
 
         {
-            AppSide app (ports, kUpgradePort);
+            AppSide app (ports, kBootloaderPort);
             writeBlocks (app, c.blocksWritten);
             EXPECT_EQ (unit.getReport().applicationComplete, c.afterReset == Mode::normal);
             app.send (resetFrame());
@@ -82,7 +82,7 @@ TEST (IncompleteApplication, AResetOrAPowerCycleStartsTheBootloaderUntilEveryBlo
         // Switched off and on, it comes up the same way.
         unit.powerCycle();
         EXPECT_EQ (unit.getMode(), c.afterReset);
-        EXPECT_EQ (unit.getReport().portName, c.afterReset == Mode::normal ? kProductPort : kUpgradePort);
+        EXPECT_EQ (unit.getReport().portName, c.afterReset == Mode::normal ? kUnitPort : kBootloaderPort);
     }
 }
 
@@ -114,7 +114,7 @@ TEST (IncompleteApplication, AUnitWhoseBootloaderNeverShowsGoesAndStaysAwayUntil
     config.bootloaderNeverAppears = true;
     SimulatedController unit (ports, config);
 
-    AppSide app (ports, kProductPort);
+    AppSide app (ports, kUnitPort);
     app.send (enterUpgradeMode187());
 
     EXPECT_EQ (unit.getMode(), Mode::restarting);

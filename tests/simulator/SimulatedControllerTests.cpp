@@ -15,9 +15,9 @@ TEST (SimulatedController, NormalModePortsBearANameTheAppRecognises)
     SimulatedController unit (ports, fastConfig());
 
     EXPECT_EQ (unit.getMode(), Mode::normal);
-    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kProductPort });
-    EXPECT_EQ (toStd (ports.getOutputNames()), std::vector<std::string> { kProductPort });
-    EXPECT_TRUE (juce::String (kProductPort).trim().toLowerCase().matchesWildcard ("*tarvex?k7*k*v*", true));
+    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kUnitPort });
+    EXPECT_EQ (toStd (ports.getOutputNames()), std::vector<std::string> { kUnitPort });
+    EXPECT_TRUE (juce::String (kUnitPort).trim().toLowerCase().matchesWildcard ("*tarvex?k7*k*v*", true));
     EXPECT_EQ (unit.getReport().normalStarts, 1);
 }
 
@@ -27,24 +27,24 @@ TEST (SimulatedController, ItsEnterUpgradeMessageMakesItRestartIntoTheBootloader
     ports.addPort ("USB Audio Device");
     SimulatedController unit (ports, fastConfig());
 
-    auto output = openOutputNamed (ports, kProductPort);
+    auto output = openOutputNamed (ports, kUnitPort);
     ASSERT_NE (output, nullptr);
     output->sendMessageNow (enterUpgradeMode187());
 
     ASSERT_TRUE (unit.waitForMode (Mode::bootloader));
-    EXPECT_EQ (toStd (ports.getInputNames()), (std::vector<std::string> { "USB Audio Device", kUpgradePort }));
-    EXPECT_EQ (toStd (ports.getOutputNames()), (std::vector<std::string> { "USB Audio Device", kUpgradePort }));
+    EXPECT_EQ (toStd (ports.getInputNames()), (std::vector<std::string> { "USB Audio Device", kBootloaderPort }));
+    EXPECT_EQ (toStd (ports.getOutputNames()), (std::vector<std::string> { "USB Audio Device", kBootloaderPort }));
 
     const auto report = unit.getReport();
     EXPECT_EQ (report.enterUpgradeMessages, 1);
     EXPECT_EQ (report.bootloaderStarts, 1);
-    EXPECT_EQ (report.portName, kUpgradePort);
+    EXPECT_EQ (report.portName, kBootloaderPort);
     EXPECT_TRUE (report.ignoredMessages.isEmpty());
-    EXPECT_EQ (hexOf (ports.getSentMessages (kProductPort)), std::vector<std::string> { "F0 1D 03 01 3B 00 7F 7F F7" });
+    EXPECT_EQ (hexOf (ports.getSentMessages (kUnitPort)), std::vector<std::string> { "F0 1D 03 01 3B 00 7F 7F F7" });
 
     // The old output died with the normal-mode ports.
     output->sendMessageNow (enterUpgradeMode187());
-    EXPECT_EQ (ports.countSentMessages (kProductPort), 1);
+    EXPECT_EQ (ports.countSentMessages (kUnitPort), 1);
 }
 
 TEST (SimulatedController, ItsPortsAreGoneWhileItRestarts)
@@ -54,7 +54,7 @@ TEST (SimulatedController, ItsPortsAreGoneWhileItRestarts)
     config.restartTimeMs = 60000; // longer than the test: it stays between its two lives
     SimulatedController unit (ports, config);
 
-    AppSide app (ports, kProductPort);
+    AppSide app (ports, kUnitPort);
     app.send (enterUpgradeMode187());
 
     EXPECT_EQ (unit.getMode(), Mode::restarting);
@@ -93,7 +93,7 @@ TEST (SimulatedController, ObeysOnlyTheEnterUpgradeMessageOfItsOwnProduct)
         config.restartTimeMs = 60000; // a restart shows as the mode `restarting`
         SimulatedController unit (ports, config);
 
-        AppSide app (ports, kProductPort);
+        AppSide app (ports, kUnitPort);
         app.send (c.message);
 
         // Handled on the sending thread: the report is final when sending returns.
@@ -112,12 +112,12 @@ TEST (SimulatedController, AWholeHandEncodedSessionLandsInFlashAndTheUnitComesBa
     SimulatedController unit (ports, fastConfig());
 
     {
-        AppSide controller (ports, kProductPort);
+        AppSide controller (ports, kUnitPort);
         controller.send (enterUpgradeMode187());
     }
 
     ASSERT_TRUE (unit.waitForMode (Mode::bootloader));
-    AppSide app (ports, kUpgradePort);
+    AppSide app (ports, kBootloaderPort);
     ASSERT_TRUE (app.isOpen());
 
     const std::vector<Bytes> frames { connectFrame(), eraseFrame187(), blockFrame (0, blockData (0)),
@@ -137,7 +137,7 @@ TEST (SimulatedController, AWholeHandEncodedSessionLandsInFlashAndTheUnitComesBa
         EXPECT_NE (thread, std::this_thread::get_id());
 
     ASSERT_TRUE (unit.waitForMode (Mode::normal));
-    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kProductPort });
+    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kUnitPort });
 
     const auto report = unit.getReport();
     EXPECT_TRUE (report.protocolErrors.isEmpty()) << report.protocolErrors.joinIntoString ("; ");
@@ -148,7 +148,7 @@ TEST (SimulatedController, AWholeHandEncodedSessionLandsInFlashAndTheUnitComesBa
     EXPECT_EQ (report.resetFrames, 1);
     EXPECT_EQ (report.getFramesReceived(), 6);
     EXPECT_EQ (report.bytesReceived, 3 * 17 + 3 * 530);
-    EXPECT_EQ (toStd (report.resetPortNames), std::vector<std::string> { kUpgradePort });
+    EXPECT_EQ (toStd (report.resetPortNames), std::vector<std::string> { kBootloaderPort });
     EXPECT_EQ (report.normalStarts, 2);
     EXPECT_EQ (report.highestWrittenAddress, 3 * 512 - 1);
 
@@ -197,7 +197,7 @@ TEST (SimulatedController, ProtocolErrorsAreRecordedAndNeverAnswered)
     {
         VirtualMidiPorts ports;
         SimulatedController unit (ports, fastConfig (Mode::bootloader));
-        AppSide app (ports, kUpgradePort);
+        AppSide app (ports, kBootloaderPort);
 
         for (const auto& frame : c.before)
             app.send (frame);
@@ -223,7 +223,7 @@ TEST (SimulatedController, StartsInItsBootloaderWhenToldTo)
     SimulatedController unit (ports, fastConfig (Mode::bootloader));
 
     EXPECT_EQ (unit.getMode(), Mode::bootloader);
-    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kUpgradePort });
+    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kBootloaderPort });
     EXPECT_EQ (unit.getReport().bootloaderStarts, 1);
     EXPECT_EQ (unit.getReport().normalStarts, 0);
 }
@@ -238,12 +238,12 @@ TEST (SimulatedController, TwoUnitsKeepTheirBootloadersApart)
     secondConfig.upgradePortName = "Zentor firmware upgrade 2";
     SimulatedController second (ports, secondConfig);
 
-    openOutputNamed (ports, kProductPort)->sendMessageNow (enterUpgradeMode187());
+    openOutputNamed (ports, kUnitPort)->sendMessageNow (enterUpgradeMode187());
     ASSERT_TRUE (first.waitForMode (Mode::bootloader));
     openOutputNamed (ports, "TARVEX K7 Kestrin Vale #2")->sendMessageNow (enterUpgradeMode187());
     ASSERT_TRUE (second.waitForMode (Mode::bootloader));
 
-    EXPECT_EQ (toStd (ports.getOutputNames()), (std::vector<std::string> { kUpgradePort, "Zentor firmware upgrade 2" }));
+    EXPECT_EQ (toStd (ports.getOutputNames()), (std::vector<std::string> { kBootloaderPort, "Zentor firmware upgrade 2" }));
 
     {
         AppSide app (ports, "Zentor firmware upgrade 2");
@@ -271,7 +271,7 @@ TEST (SimulatedController, TwoUnitsKeepTheirBootloadersApart)
 
     ASSERT_TRUE (first.waitForMode (Mode::normal));
     ASSERT_TRUE (second.waitForMode (Mode::normal));
-    EXPECT_EQ (toStd (first.getReport().resetPortNames), std::vector<std::string> { kUpgradePort });
+    EXPECT_EQ (toStd (first.getReport().resetPortNames), std::vector<std::string> { kBootloaderPort });
     EXPECT_EQ (toStd (second.getReport().resetPortNames), std::vector<std::string> { "Zentor firmware upgrade 2" });
     EXPECT_EQ (second.getReport().repliesSent.back(), 0x02);
 }
@@ -282,7 +282,7 @@ TEST (SimulatedController, UnplugAndReplugOnDemand)
     auto config = fastConfig();
     config.restartTimeMs = 200;
     SimulatedController unit (ports, config);
-    AppSide app (ports, kProductPort);
+    AppSide app (ports, kUnitPort);
 
     // Unplugged while it restarts: it must not come back by itself.
     app.send (enterUpgradeMode187());
@@ -300,18 +300,18 @@ TEST (SimulatedController, UnplugAndReplugOnDemand)
 
     unit.plugIn();
     EXPECT_EQ (unit.getMode(), Mode::normal);
-    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kProductPort });
+    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kUnitPort });
 
     // Ports from before the unplugging stay dead; fresh ones work.
     app.send (juce::MidiMessage (0x90, 1, 1));
     EXPECT_TRUE (unit.getReport().ignoredMessages.isEmpty());
 
-    AppSide fresh (ports, kProductPort);
+    AppSide fresh (ports, kUnitPort);
     fresh.send (juce::MidiMessage (0x90, 1, 1));
     EXPECT_EQ (unit.getReport().ignoredMessages.size(), 1);
 
     unit.plugIn (Mode::bootloader);
-    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kUpgradePort });
+    EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { kBootloaderPort });
 }
 
 } // namespace zentor::sim::test

@@ -1,7 +1,7 @@
 #include "ServerFixture.h"
 
+#include "Wine.h"
 #include "firmware/FirmwareCatalogue.h"
-#include "support/Wine.h"
 
 #include <functional>
 

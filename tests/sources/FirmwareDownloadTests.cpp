@@ -1,7 +1,7 @@
 #include "ServerFixture.h"
 
+#include "Wine.h"
 #include "firmware/FirmwareDownload.h"
-#include "support/Wine.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "ServerFixture.h"
 
-#include "support/TestPlatform.h"
+#include "TestPlatform.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 #include "wizard/dialogs/FirmwareSelectComponent.h"
 

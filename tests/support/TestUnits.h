@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestPorts.h"
 #include "simulator/ControllerConfig.h"
 
 namespace zentor::testing
@@ -7,7 +8,7 @@ namespace zentor::testing
 
 /** A unit whose upgrade was cut short: in its boot-loader with an erased flash, which it leaves
     only once a whole application of `applicationSize` bytes has been written. */
-inline sim::ControllerConfig interruptedUnitConfig (int applicationSize, const juce::String& upgradePortName = "Zentor firmware upgrade",
+inline sim::ControllerConfig interruptedUnitConfig (int applicationSize, const juce::String& upgradePortName = kBootloaderPort,
                                                     int restartTimeMs = 0)
 {
     sim::ControllerConfig config;

@@ -1,6 +1,6 @@
+#include "TestClock.h"
 #include "device/UploadSession.h"
 #include "simulator/VirtualMidiPorts.h"
-#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 

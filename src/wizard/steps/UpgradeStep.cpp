@@ -22,11 +22,16 @@ void FirmwareUpgradeComponent::upgradeClicked()
     midiInputHandler->closePorts();
     upgradeRunning = false;
 
-    const auto returnToStart = [this]
+    // Back to the start, with a pause before the names are forgotten (none when quitting).
+    const auto returnToStart = [this, &clock] (int pauseMs)
     {
         lockStepButtons (false);
         recovering = false;
         setCurrentStep (-1);
+
+        if (pauseMs > 0)
+            clock.sleep (pauseMs);
+
         controllerDeviceName.clear();
         bootloaderDeviceName.clear();
         setStatusText ("Firmware Upgrade");
@@ -37,7 +42,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
     if (pendingQuit != nullptr)
     {
         auto quit = std::exchange (pendingQuit, nullptr);
-        returnToStart();
+        returnToStart (0);
         quit();
         return;
     }
@@ -57,13 +62,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
     }
 
     clock.sleep (300);
-    lockStepButtons (false);
-    recovering = false;
-    setCurrentStep (-1);
-    clock.sleep (600);
-    controllerDeviceName.clear();
-    bootloaderDeviceName.clear();
-    setStatusText ("Firmware Upgrade");
+    returnToStart (600);
 
     // The session ended with the reset frame (or left its unit for the next try): no unit is in
     // this wizard's care any more.

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ScriptedPrompts.h"
+#include "TestClock.h"
+#include "TestPorts.h"
+#include "TestUpgradeLock.h"
 #include "simulator/ControllerMessages.h"
 #include "simulator/SimulatedController.h"
-#include "support/ScriptedPrompts.h"
-#include "support/TestClock.h"
-#include "support/TestUpgradeLock.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
@@ -103,8 +104,6 @@ private:
     (never put on the screen), so that the window title can be read as the user would see it. */
 struct ConnectionFixture : public ::testing::Test
 {
-    static constexpr const char* kUnitPort = "TARVEX K7 Kestrin Vale";
-    static constexpr const char* kBootloaderPort = "Zentor firmware upgrade";
     static constexpr const char* kProductTitle = "Firmware Upgrade: TarvexK7 (Kestrin Vale)";
 
     explicit ConnectionFixture (int clockDivisor = 20)

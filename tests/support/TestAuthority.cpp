@@ -1,4 +1,4 @@
-#include <juce_core/juce_core.h>
+#include "TestServer.h"
 
 #if JUCE_WINDOWS
 
@@ -16,13 +16,26 @@ namespace zentor::testing
 namespace
 {
 
-/** Trusts the test authority for the run. WinINet checks server certificates against the Windows
-    ROOT store, so the authority goes there (in a Wine prefix made for the tests) while the tests
-    run, and is removed again when they end. */
-class TestAuthorityInRootStore final : public ::testing::Environment
+/** The test authority in the Windows ROOT store for as long as it lives. WinINet checks server
+    certificates against that store, so the authority goes there (in a Wine prefix made for the
+    tests) while the tests run, and is removed again when they end. */
+class TestAuthorityInRootStore final
 {
 public:
-    void SetUp() override
+    TestAuthorityInRootStore() { trust(); }
+
+    ~TestAuthorityInRootStore()
+    {
+        // Committed at once as well: Wine would otherwise leave the authority in the prefix.
+        if (added != nullptr && CertDeleteCertificateFromStore (std::exchange (added, nullptr)))
+            CertControlStore (store, 0, CERT_STORE_CTRL_COMMIT, nullptr);
+
+        if (store != nullptr)
+            CertCloseStore (std::exchange (store, nullptr), 0);
+    }
+
+private:
+    void trust()
     {
         const auto tlsDir = juce::SystemStats::getEnvironmentVariable ("SOURCES_TEST_TLS_DIR", {});
         ASSERT_TRUE (tlsDir.isNotEmpty()) << "run the suite through its run-wine.sh (ctest does)";
@@ -48,25 +61,30 @@ public:
             << "the ROOT store did not keep the test authority: error " << GetLastError();
     }
 
-    void TearDown() override
-    {
-        // Committed at once as well: Wine would otherwise leave the authority in the prefix.
-        if (added != nullptr && CertDeleteCertificateFromStore (std::exchange (added, nullptr)))
-            CertControlStore (store, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-
-        if (store != nullptr)
-            CertCloseStore (std::exchange (store, nullptr), 0);
-    }
-
-private:
     HCERTSTORE store = nullptr;
     PCCERT_CONTEXT added = nullptr;
 };
 
-// GoogleTest owns its environments.
-const auto* const testAuthority = ::testing::AddGlobalTestEnvironment (std::make_unique<TestAuthorityInRootStore>().release());
-
 } // namespace
+
+void trustTestAuthority()
+{
+    // Once, until the test program ends.
+    static TestAuthorityInRootStore authority;
+}
+
+} // namespace zentor::testing
+
+#else
+
+namespace zentor::testing
+{
+
+void trustTestAuthority()
+{
+    // On Linux the suite's wrapper script trusts it for the process (with-test-authority.sh).
+}
+
 } // namespace zentor::testing
 
 #endif

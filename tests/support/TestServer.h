@@ -71,6 +71,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TestServer)
 };
 
+/** Makes the test authority trusted for the rest of the test program's run where the program
+    itself must do it (Windows: the ROOT store of the Wine prefix). TestServer calls it. */
+void trustTestAuthority();
+
 /** A folder name unique to the running test (and to `suffix` within it). */
 juce::String testFolder (const juce::String& suffix = {});
 

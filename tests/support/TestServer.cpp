@@ -102,6 +102,8 @@ Route Route::withStatus (int status, const juce::String& body)
 
 TestServer::TestServer (Certificate certificate)
 {
+    trustTestAuthority();
+
     const auto tlsDir = environmentValue ("SOURCES_TEST_TLS_DIR");
     const auto script = environmentValue ("SOURCES_TEST_SERVER_SCRIPT");
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "TestClock.h"
+#include "TestImages.h"
+#include "TestPlatform.h"
+#include "TestPorts.h"
 #include "simulator/SimulatedController.h"
-#include "support/TestClock.h"
-#include "support/TestImages.h"
-#include "support/TestPlatform.h"
 #include "wizard/FirmwareUpgradeComponent.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,6 @@ private:
     on its ports, or a wizard whose Activate step opened them. */
 struct UploadFixture : public ::testing::Test
 {
-    static constexpr const char* kBootloaderPort = "Zentor firmware upgrade";
 
     explicit UploadFixture (int clockDivisor = 20)
         : clock (clockDivisor),

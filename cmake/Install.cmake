@@ -1,4 +1,5 @@
-# `cmake --install`: the binary, a desktop entry and the icon, where Linux desktops look for them.
+# `cmake --install`: the programs, a desktop entry and the icon where Linux desktops look for them,
+# the programs' man pages (plain; the Debian package gzips them) and the command line's bash completion.
 include (GNUInstallDirs)
 
 install (PROGRAMS $<TARGET_FILE:TarvexK7Upgrader> DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -8,3 +9,7 @@ install (FILES resources/icon-256.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
          RENAME tarvexk7-upgrader.png)
 install (FILES resources/icon-32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
          RENAME tarvexk7-upgrader.png)
+install (FILES packaging/debian/tarvexk7-upgrader.1 packaging/debian/tarvexk7-upgrade.1
+         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install (FILES packaging/bash-completion/tarvexk7-upgrade
+         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

@@ -4,6 +4,6 @@
 add_custom_target (deb
     COMMAND "${CMAKE_SOURCE_DIR}/packaging/debian/build-deb.sh" "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}"
             "${UPGRADER_VERSION_STRING}"
-    DEPENDS TarvexK7Upgrader
+    DEPENDS TarvexK7Upgrader TarvexK7Upgrade
     VERBATIM
     COMMENT "Making the Debian package")

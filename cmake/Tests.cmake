@@ -51,18 +51,15 @@ foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
     add_executable (${area}_tests ${area_sources})
     target_link_libraries (${area}_tests PRIVATE upgrader_test_support)
 
-    # Only the GUI suites drive the real executables from outside; they find them here.
+    # Only the GUI suites drive the real executables from outside (SourceFolder.h finds them).
     if (area MATCHES "^gui")
-        target_compile_definitions (${area}_tests PRIVATE
-            UPGRADER_APP_PATH="$<TARGET_FILE:TarvexK7Upgrader>"
-            UPGRADER_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-        target_compile_definitions (${area}_tests PRIVATE UPGRADER_DEMO_PATH="$<TARGET_FILE:TarvexK7UpgraderDemo>")
         add_dependencies (${area}_tests TarvexK7Upgrader TarvexK7UpgraderDemo)
     endif()
 
-    # The command line's suite runs its demo program, which stands next to the test executable.
+    # The command line's suite runs its demo program and the program itself, which stand next to
+    # the test executable.
     if (area STREQUAL "cli")
-        add_dependencies (${area}_tests TarvexK7UpgradeDemo)
+        add_dependencies (${area}_tests TarvexK7UpgradeDemo TarvexK7Upgrade)
     endif()
     target_compile_options (${area}_tests PRIVATE ${UPGRADER_WARNINGS} -Wno-conversion -Wno-sign-conversion)
 
@@ -77,5 +74,8 @@ foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
     else()
         add_test (NAME ${area} COMMAND ${area}_tests)
     endif()
-    set_tests_properties (${area} PROPERTIES TIMEOUT 900 LABELS "${area}")
+    # The sources' folder reaches the suites at run time rather than in their compile flags, which
+    # would differ from clone to clone and keep the compiler cache from serving a fresh clone.
+    set_tests_properties (${area} PROPERTIES TIMEOUT 900 LABELS "${area}" ENVIRONMENT
+        "UPGRADER_SOURCE_DIR=${CMAKE_SOURCE_DIR};UPGRADER_APP_PATH=$<TARGET_FILE:TarvexK7Upgrader>;UPGRADER_DEMO_PATH=$<TARGET_FILE:TarvexK7UpgraderDemo>")
 endforeach()

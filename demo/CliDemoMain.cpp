@@ -11,6 +11,7 @@
 // --unit=interrupted, a unit left in its boot-loader by an interrupted upgrade, to try --recover.
 
 #include "cli/ConsoleProgram.h"
+#include "platform/LogFolder.h"
 #include "platform/ProcessSafety.h"
 #include "simulator/DemoController.h"
 #include "simulator/SimulatedController.h"
@@ -44,8 +45,10 @@ public:
         const auto portFile = site.getChildFile ("port");
         site.createDirectory();
 
+        // The server removes the site when it ends, which it does when this program is gone,
+        // however it ended.
         if (! process.start (juce::StringArray { "python3", script.getFullPathName(), "--root", site.getFullPathName(),
-                                                 "--port-file", portFile.getFullPathName() },
+                                                 "--port-file", portFile.getFullPathName(), "--remove-root" },
                              0))
             return;
 
@@ -107,7 +110,8 @@ int main (int argc, char* argv[])
     controller->setFaultPlan (demoUnit.timings);
 
     const auto lock = zentor::makeSystemUpgradeLock (lockName.isNotEmpty() ? lockName : juce::String (zentor::sim::kDemoUpgradeLockName));
-    const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), *lock, server);
+    // The demos' logs go to a folder of their own, apart from real upgrades'.
+    const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), *lock, server, zentor::upgradeLogFolder().getChildFile ("demo"));
 
     if (reportFile.isNotEmpty())
         zentor::sim::writeReportWhenSettled (*controller, juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));

@@ -10,6 +10,7 @@
 // (simulator/DemoController.h); --lock-name the upgrade lock the demo takes.
 
 #include "app/FirmwareUpgraderApp.h"
+#include "platform/LogFolder.h"
 #include "platform/ProcessSafety.h"
 #include "simulator/DemoController.h"
 #include "simulator/SimulatedController.h"
@@ -81,7 +82,7 @@ private:
     zentor::sim::VirtualMidiPorts ports;
     std::unique_ptr<zentor::sim::SimulatedController> controller;
     std::unique_ptr<zentor::UpgradeLock> upgradeLock { zentor::makeSystemUpgradeLock (lockName()) };
-    zentor::Platform platform { ports, zentor::systemPrompts(), zentor::systemClock(), *upgradeLock, {} };
+    zentor::Platform platform { ports, zentor::systemPrompts(), zentor::systemClock(), *upgradeLock, {}, zentor::upgradeLogFolder().getChildFile ("demo") };
     juce::String reportFile;
 };
 

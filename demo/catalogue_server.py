@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """A local firmware server for the demo: firmware.xml offering two versions of a sample image for
 the TarvexK7 (and one for another product), and the images themselves, over plain HTTP on
-127.0.0.1. Prints nothing; writes the port it listens on to --port-file once it is ready."""
+127.0.0.1. Prints nothing; writes the port it listens on to --port-file once it is ready.
+
+It ends when the process that started it is gone, however that one ended (even killed outright),
+and then, with --remove-root, removes the site folder it served too."""
 
 import argparse
 import functools
 import hashlib
 import http.server
 import os
+import shutil
 import sys
+import threading
+import time
 
 VERSIONS = [("1.10", 40000), ("1.11", 48321)]
 
@@ -46,6 +52,8 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file")
+    parser.add_argument("--remove-root", action="store_true",
+                        help="remove the site folder when the server ends (the demo's own temporary site)")
     args = parser.parse_args()
 
     write_site(args.root)
@@ -57,10 +65,24 @@ def main():
             f.write(str(server.server_address[1]))
         os.replace(args.port_file + ".tmp", args.port_file)
 
+    # The parent going (its process ends, whatever ended it) hands this one to another parent.
+    parent = os.getppid()
+
+    def watch_parent():
+        while os.getppid() == parent:
+            time.sleep(0.2)
+        server.shutdown()
+
+    threading.Thread(target=watch_parent, daemon=True).start()
+
     try:
         server.serve_forever()
     except KeyboardInterrupt:
         pass
+    finally:
+        server.server_close()
+        if args.remove_root:
+            shutil.rmtree(args.root, ignore_errors=True)
     return 0
 
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what the Windows build, its tests under Wine and the two packages need, on Debian 12:
-# the MinGW-w64 (posix threads) cross compilers, Wine, NSIS, pefile, lintian, and static MinGW
-# builds of libpng and libjpeg-turbo made from Debian's own source packages (Debian ships MinGW
-# zlib but no MinGW libpng or libjpeg, and Debian's JUCE has its bundled copies removed).
+# the MinGW-w64 (posix threads) cross compilers, Wine, NSIS, pefile, lintian, man-db (the Debian
+# package's check formats its man pages), and static MinGW builds of libpng and libjpeg-turbo made
+# from Debian's own source packages (Debian ships MinGW zlib but no MinGW libpng or libjpeg, and
+# Debian's JUCE has its bundled copies removed).
 #
 #   scripts/install-windows-deps.sh [PREFIX]     (default: build-deps/mingw-w64 in the source tree)
 #
@@ -15,7 +16,7 @@ lock="flock /tmp/tarvexk7-upgrader-build.lock"
 
 packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 libz-mingw-w64-dev wine wine64 nsis python3-pefile lintian dpkg-dev fakeroot cmake make
-juce-modules-source help2man desktop-file-utils xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 openssl
+juce-modules-source help2man man-db desktop-file-utils xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 openssl
 ca-certificates util-linux"
 
 sudo=""

@@ -14,7 +14,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 site=$(mktemp -d)
-python3 demo/catalogue_server.py --root "$site" --port-file "$site/port" &
+python3 demo/catalogue_server.py --root "$site" --port-file "$site/port" --remove-root &
 server=$!
 trap 'kill $server 2>/dev/null || true; rm -rf "$site"' EXIT INT TERM
 

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the Debian package from a built tree: what `cmake --install` puts under /usr, stripped,
-# with a man page for every program, the copyright and changelog, and Depends computed from the
-# binaries by dpkg-shlibdeps.
+# Builds the Debian package from a built tree: what `cmake --install` puts under /usr (the programs
+# stripped, the man pages gzipped), a man page for every program, the copyright and changelog, and
+# Depends computed from the binaries by dpkg-shlibdeps.
 #
 #   packaging/debian/build-deb.sh BUILD_DIR OUT_DIR VERSION
 set -eu
@@ -30,17 +30,23 @@ for program in "$root"/usr/bin/*; do
     strip --strip-unneeded --remove-section=.comment --remove-section=.note "$program"
 done
 
-# A man page for every program: a written one, or one made from the program's --help.
-mkdir -p "$root/usr/share/man/man1"
+# A man page for every program: the written one that `cmake --install` put in place, or, for a
+# program that has none, one made from its --help. Then every page is gzipped, as Debian wants.
+man1="$root/usr/share/man/man1"
+mkdir -p "$man1"
 for program in "$root"/usr/bin/*; do
     name=$(basename "$program")
-    page="$root/usr/share/man/man1/$name.1"
+    page="$man1/$name.1"
+    [ ! -f "$page" ] || continue
     if [ -f "$here/$name.1" ]; then
-        cp "$here/$name.1" "$page"
-    else
-        help2man --no-info --no-discard-stderr --version-string="$version" \
-            --name="$(sed -n 's/^Description: //p' "$here/control.in")" "$program" > "$page"
+        echo "build-deb.sh: $name.1 is not installed: add it to cmake/Install.cmake" >&2
+        exit 1
     fi
+    help2man --no-info --no-discard-stderr --version-string="$version" \
+        --name="$(sed -n 's/^Description: //p' "$here/control.in")" "$program" > "$page"
+done
+for page in "$man1"/*.1; do
+    [ -f "$page" ] || continue
     gzip -9n "$page"
 done
 

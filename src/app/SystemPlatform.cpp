@@ -1,5 +1,7 @@
 #include "FirmwareUpgraderApp.h"
 
+#include "../platform/LogFolder.h"
+
 #include "BuildSettings.h"
 
 namespace zentor
@@ -8,7 +10,7 @@ namespace zentor
 Platform& systemPlatform()
 {
     static const auto lock = makeSystemUpgradeLock();
-    static Platform platform { systemMidiPorts(), systemPrompts(), systemClock(), *lock, kFirmwareServerBaseUrl };
+    static Platform platform { systemMidiPorts(), systemPrompts(), systemClock(), *lock, kFirmwareServerBaseUrl, upgradeLogFolder() };
     return platform;
 }
 

@@ -67,6 +67,9 @@ struct CliEnvironment
     /** Whether the run is inside its upgrade span now. */
     UpgradeSpan span;
 
+    /** Where each upgrade's log goes (none when empty). */
+    juce::File logFolder;
+
     CliDeadlines deadlines;
 };
 

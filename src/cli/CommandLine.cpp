@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 
 #include "Commands.h"
+#include "SafeText.h"
+
+#include "../device/UpgradeLog.h"
 
 #include "BuildSettings.h"
 
@@ -11,97 +14,384 @@ namespace
 
 constexpr const char* kProgramName = "tarvexk7-upgrade";
 
-struct ParsedCommand
+enum class Command
 {
-    juce::String command;
+    none,
+    ports,
+    versions,
+    upgrade,
+    reset
+};
+
+struct CommandInfo
+{
+    Command command;
+    const char* name;
+    const char* usage; // after the program's name
+    const char* help;  // what follows the usage line in `COMMAND --help`
+};
+
+// clang-format off
+const CommandInfo kCommands[] {
+    { Command::ports, "ports", "ports [--json]",
+      "Lists the MIDI inputs and outputs in the system's order, each marked as a TarvexK7 (normal mode),\n"
+      "a boot-loader (firmware upgrade mode) or other.\n" },
+    { Command::versions, "versions", "versions [--json]",
+      "Lists the TarvexK7 firmware versions on the firmware server, in the server's order.\n" },
+    { Command::upgrade, "upgrade",
+      "upgrade (FILE.bin | --version V | --latest) [--port NAME] [--recover] [--yes] [--wait SECONDS] [--log FILE] [--json] [-q | -v]",
+      "Upgrades the connected TarvexK7: with a local image file, with version V from the firmware server,\n"
+      "or with the highest version the server offers (--latest compares versions as dotted numbers).\n"
+      "\n"
+      "  --port NAME      the controller's MIDI port, when several are connected; with --recover, the\n"
+      "                   boot-loader's port\n"
+      "  --recover        finish an upgrade that was interrupted: the controller is already in its\n"
+      "                   boot-loader (it shows only \"Zentor firmware upgrade\"); it gets TarvexK7 firmware\n"
+      "  --yes, -y        do not ask (needed when standard input is not a terminal)\n"
+      "  --wait SECONDS   how long the controller may take to show its boot-loader, and to come back\n"
+      "                   (15 and 30 by default)\n"
+      "  --log FILE       write the upgrade's log there instead of the log folder\n"
+      "\n"
+      "Examples:\n"
+      "  tarvexk7-upgrade upgrade Tarvex_K7_KV_1.11.bin\n"
+      "  tarvexk7-upgrade upgrade --latest --yes --json\n"
+      "  tarvexk7-upgrade upgrade Tarvex_K7_KV_1.11.bin --recover\n" },
+    { Command::reset, "reset", "reset [--wait SECONDS] [--json]",
+      "Restarts every controller left waiting in its boot-loader and says where each ended up: back in\n"
+      "normal mode, in its boot-loader again (its firmware is incomplete: use upgrade --recover), or out\n"
+      "of reach. --wait: how long each may take to come back (30 seconds by default).\n" },
+};
+// clang-format on
+
+const CommandInfo* findCommand (Command command)
+{
+    for (const auto& info : kCommands)
+        if (info.command == command)
+            return &info;
+
+    return nullptr;
+}
+
+const CommandInfo* findCommand (const juce::String& name)
+{
+    for (const auto& info : kCommands)
+        if (name == info.name)
+            return &info;
+
+    return nullptr;
+}
+
+struct Invocation
+{
+    Command command = Command::none;
+    juce::String commandName;
+    OutputOptions output;
     UpgradeOptions upgrade;
-    bool json = false;
+    int waitSeconds = 0; // 0: the defaults
     bool help = false;
-    bool version = false;
+    bool programVersion = false;
     juce::String error; // a usage error, when not empty
 };
 
-/** Takes the value of an option given as "--name value" or "--name=value". */
-bool takeValue (const juce::StringArray& args, int& i, const juce::String& name, juce::String& value, juce::String& error)
+/** Every option that belongs to a command, rather than to the program as a whole. */
+const juce::StringArray kCommandOptions { "--version", "--latest", "--port", "--recover", "--yes", "--wait", "--log" };
+
+/** The options each command takes besides the global ones (--json, --quiet, --verbose, --help). */
+bool takesOption (Command command, const juce::String& option)
 {
-    const auto& arg = args[i];
-
-    if (arg.startsWith (name + "="))
+    // clang-format off
+    switch (command)
     {
-        value = arg.fromFirstOccurrenceOf ("=", false, false);
-        return true;
+        case Command::upgrade: return juce::StringArray ({ "--version", "--latest", "--port", "--recover", "--yes", "--wait", "--log" }).contains (option);
+        case Command::reset:   return option == "--wait";
+        case Command::ports:
+        case Command::versions:
+        case Command::none:    break;
     }
+    // clang-format on
 
-    if (arg != name)
-        return false;
-
-    if (i + 1 >= args.size())
-        error = name + " needs a value";
-    else
-        value = args[++i];
-
-    return true;
+    return false;
 }
 
-ParsedCommand parse (const juce::StringArray& args)
+class Parser
 {
-    ParsedCommand parsed;
-    juce::StringArray files;
-    auto& image = parsed.upgrade.image;
-
-    for (int i = 0; i < args.size() && parsed.error.isEmpty(); ++i)
+public:
+    explicit Parser (const juce::StringArray& argsToParse)
+        : args (argsToParse)
     {
-        const auto& arg = args[i];
+    }
 
-        if (arg == "--help" || arg == "-h")
-            parsed.help = true;
-        else if (arg == "--version" && (parsed.command != "upgrade" || i + 1 >= args.size() || args[i + 1].startsWith ("-")))
-            parsed.version = true; // after `upgrade`, --version names the firmware version instead
-        else if (arg == "--json")
-            parsed.json = true;
-        else if (arg == "--yes" || arg == "-y")
-            parsed.upgrade.confirmed = true;
-        else if (arg == "--latest")
-            image.latest = true;
-        else if (arg == "--recover")
-            parsed.upgrade.recover = true;
-        else if (takeValue (args, i, "--port", parsed.upgrade.port, parsed.error)
-                 || takeValue (args, i, "--version", image.version, parsed.error))
-            continue;
-        else if (arg.startsWith ("-"))
-            parsed.error = "unknown option " + arg;
-        else if (parsed.command.isEmpty())
-            parsed.command = arg;
+    Invocation parse()
+    {
+        juce::StringArray positional;
+        juce::StringArray commandOptions;
+        auto optionsEnded = false;
+
+        for (i = 0; i < args.size() && result.error.isEmpty(); ++i)
+        {
+            const auto& arg = args[i];
+
+            if (! optionsEnded && arg == "--")
+            {
+                optionsEnded = true;
+                continue;
+            }
+
+            if (optionsEnded || ! arg.startsWith ("-") || arg == "-")
+            {
+                if (result.command == Command::none && result.commandName.isEmpty())
+                    takeCommand (arg);
+                else
+                    positional.add (arg);
+
+                continue;
+            }
+
+            const auto name = arg.upToFirstOccurrenceOf ("=", false, false);
+
+            if (name == "--help" || name == "-h")
+                flag (arg, result.help);
+            else if (name == "--json")
+                flag (arg, result.output.json);
+            else if (name == "--quiet" || name == "-q")
+                flag (arg, result.output.quiet);
+            else if (name == "--verbose" || name == "-v")
+                flag (arg, result.output.verbose);
+            else if (name == "--version" && result.commandName.isEmpty())
+                flag (arg, result.programVersion);
+            else
+                commandOption (name == "-y" ? juce::String ("--yes") : name, arg, commandOptions);
+        }
+
+        if (result.error.isEmpty())
+            check (positional, commandOptions);
+
+        return result;
+    }
+
+private:
+    void takeCommand (const juce::String& name)
+    {
+        if (result.programVersion)
+        {
+            result.error = "--version on its own prints the program's version (after upgrade, --version V names a firmware version)";
+            return;
+        }
+
+        result.commandName = name;
+
+        if (const auto* info = findCommand (name))
+            result.command = info->command;
         else
-            files.add (arg);
+            result.error = "unknown command " + quoted (name);
     }
 
-    if (parsed.error.isNotEmpty() || parsed.help || parsed.version)
-        return parsed;
-
-    const auto sources = files.size() + (image.latest ? 1 : 0) + (image.version.isNotEmpty() ? 1 : 0);
-
-    if (parsed.command == "upgrade")
+    /** An option without a value: "--name=..." is a usage error. */
+    void flag (const juce::String& arg, bool& value)
     {
+        if (arg.containsChar ('='))
+            result.error = arg.upToFirstOccurrenceOf ("=", false, false) + " takes no value";
+        else
+            value = true;
+    }
+
+    /** The value of "--name value" or "--name=value"; a missing, empty or option-like value is a usage error. */
+    juce::String takeValue (const juce::String& name, const juce::String& arg)
+    {
+        juce::String value;
+
+        if (arg.containsChar ('='))
+        {
+            value = arg.fromFirstOccurrenceOf ("=", false, false);
+        }
+        else if (i + 1 < args.size() && ! (args[i + 1].startsWith ("-") && args[i + 1] != "-"))
+        {
+            value = args[++i];
+        }
+        else
+        {
+            result.error = name + " needs a value" + (i + 1 < args.size() ? ", not " + quoted (args[i + 1]) : juce::String());
+            return {};
+        }
+
+        if (value.trim().isEmpty())
+            result.error = name + " needs a value, not an empty one";
+
+        return value;
+    }
+
+    void commandOption (const juce::String& name, const juce::String& arg, juce::StringArray& commandOptions)
+    {
+        if (result.commandName.isEmpty())
+        {
+            result.error = name + " comes after the command it belongs to";
+            return;
+        }
+
+        if (! kCommandOptions.contains (name))
+        {
+            result.error = "unknown option " + quoted (name);
+            return;
+        }
+
+        if (! takesOption (result.command, name))
+        {
+            result.error = result.commandName + " takes no " + name;
+            return;
+        }
+
+        if (commandOptions.contains (name))
+        {
+            result.error = name + " is given twice";
+            return;
+        }
+
+        commandOptions.add (name);
+        auto& upgrade = result.upgrade;
+
+        if (name == "--yes")
+            flag (arg, upgrade.confirmed);
+        else if (name == "--latest")
+            flag (arg, upgrade.image.latest);
+        else if (name == "--recover")
+            flag (arg, upgrade.recover);
+        else if (name == "--version")
+            upgrade.image.version = takeValue (name, arg);
+        else if (name == "--port")
+            upgrade.port = takeValue (name, arg);
+        else if (name == "--log")
+            upgrade.logFile = takeValue (name, arg);
+        else if (name == "--wait")
+            takeWait (takeValue (name, arg));
+    }
+
+    void takeWait (const juce::String& text)
+    {
+        if (result.error.isNotEmpty())
+            return;
+
+        if (! text.containsOnly ("0123456789") || text.length() > 4 || text.getIntValue() < 1)
+            result.error = "--wait needs a number of seconds from 1 to 9999, not " + quoted (text);
+        else
+            result.waitSeconds = text.getIntValue();
+    }
+
+    void check (const juce::StringArray& positional, const juce::StringArray& commandOptions)
+    {
+        if (result.output.quiet && result.output.verbose)
+        {
+            result.error = "--quiet and --verbose ask for opposite things";
+            return;
+        }
+
+        if (result.programVersion)
+        {
+            if (result.commandName.isNotEmpty() || result.help || result.output.quiet || result.output.verbose)
+                result.error = "--version on its own prints the program's version (after upgrade, --version V names a firmware version)";
+
+            return;
+        }
+
+        if (result.help)
+            return;
+
+        if (result.commandName.isEmpty())
+        {
+            result.error = "no command given";
+            return;
+        }
+
+        if (result.command != Command::upgrade)
+        {
+            if (! positional.isEmpty())
+                result.error = result.commandName + " takes no " + quoted (positional[0]);
+
+            return;
+        }
+
+        auto& image = result.upgrade.image;
+        const auto sources = positional.size() + (image.latest ? 1 : 0) + (commandOptions.contains ("--version") ? 1 : 0);
+
         if (sources != 1)
-            parsed.error = "upgrade needs exactly one of FILE.bin, --version V, --latest";
-        else if (! files.isEmpty())
-            image.file = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
-    }
-    else if (parsed.command.isEmpty())
-    {
-        parsed.error = "no command given";
-    }
-    else if (! juce::StringArray ({ "ports", "versions", "reset" }).contains (parsed.command))
-    {
-        parsed.error = "unknown command " + parsed.command;
-    }
-    else if (sources > 0 || parsed.upgrade.port.isNotEmpty() || parsed.upgrade.confirmed || parsed.upgrade.recover)
-    {
-        parsed.error = parsed.command + " takes no file, version, --port, --yes or --recover";
+            result.error = "upgrade needs exactly one of FILE.bin, --version V, --latest";
+        else if (! positional.isEmpty())
+            image.file = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     }
 
-    return parsed;
+    const juce::StringArray& args;
+    int i = 0;
+    Invocation result;
+};
+
+juce::String usageLines (const CommandInfo* info)
+{
+    if (info != nullptr)
+        return juce::String ("Usage: ") + kProgramName + " " + info->usage;
+
+    juce::String lines;
+
+    for (const auto& each : kCommands)
+        lines << (lines.isEmpty() ? "Usage: " : "       ") << kProgramName << " " << each.usage << "\n";
+
+    return lines << "       " << kProgramName << " --version | --help | COMMAND --help";
+}
+
+juce::String commandHelp (const CommandInfo& info)
+{
+    return usageLines (&info) + "\n\n" + info.help;
+}
+
+int printHelp (const Invocation& invocation, CliEnvironment& env, Console& console)
+{
+    const auto* info = findCommand (invocation.command);
+    const auto text = info != nullptr ? commandHelp (*info) : commandLineHelp();
+
+    if (invocation.output.json)
+    {
+        ResultDocument document ("help");
+        document.set ("topic", info != nullptr ? juce::String (info->name) : juce::String());
+        document.set ("help", text);
+        console.printJson (document.finish (ExitCode::success));
+    }
+    else
+    {
+        env.out << text;
+        env.out.flush();
+    }
+
+    return toInt (ExitCode::success);
+}
+
+int printVersion (const Invocation& invocation, CliEnvironment& env, Console& console)
+{
+    if (invocation.output.json)
+    {
+        ResultDocument document ("version");
+        document.set ("version", kApplicationVersion);
+        document.set ("build", kApplicationBuild);
+        console.printJson (document.finish (ExitCode::success));
+    }
+    else
+    {
+        env.out << kProgramName << " " << kApplicationVersion << " (build " << kApplicationBuild << ")\n";
+        env.out.flush();
+    }
+
+    return toInt (ExitCode::success);
+}
+
+int refuseUsage (const Invocation& invocation, Console& console)
+{
+    const auto* info = findCommand (invocation.command);
+    const auto usage = usageLines (info);
+    const auto tryHelp = juce::String ("Try: ") + kProgramName + (info != nullptr ? juce::String (" ") + info->name : juce::String()) + " --help";
+
+    console.fail (juce::String (kProgramName) + ": " + invocation.error + "\n" + usage + "\n" + tryHelp);
+
+    ResultDocument document (invocation.commandName);
+    document.set ("usage", usage);
+    console.printJson (document.finish (ExitCode::usage, invocation.error));
+    return toInt (ExitCode::usage);
 }
 
 } // namespace
@@ -109,74 +399,77 @@ ParsedCommand parse (const juce::StringArray& args)
 juce::String commandLineHelp()
 {
     // clang-format off
-    return juce::String ("Usage: ") + kProgramName + " [--json] COMMAND [OPTIONS]\n"
+    return usageLines (nullptr) + "\n"
            "\n"
            "Upgrades the firmware of a Zentor TarvexK7 (Kestrin Vale) over MIDI.\n"
            "\n"
            "Commands:\n"
-           "  ports                  the MIDI inputs and outputs in system order, each marked as\n"
-           "                         TarvexK7 (normal mode), boot-loader or other\n"
-           "  versions               the TarvexK7 firmware on the firmware server, newest last\n"
+           "  ports                  the MIDI inputs and outputs, each marked as TarvexK7, boot-loader or other\n"
+           "  versions               the TarvexK7 firmware on the firmware server, in the server's order\n"
            "  upgrade FILE.bin       upgrade with a local image file\n"
            "  upgrade --version V    upgrade with version V from the firmware server\n"
-           "  upgrade --latest       upgrade with the newest version on the firmware server\n"
+           "  upgrade --latest       upgrade with the highest version on the firmware server\n"
            "  upgrade ... --recover  finish an interrupted upgrade: the controller is already in its\n"
            "                         boot-loader (it shows only \"Zentor firmware upgrade\")\n"
            "  reset                  restart every controller left waiting in its boot-loader, and\n"
            "                         say whether each came back in normal mode\n"
            "\n"
-           "Options:\n"
+           "Options (COMMAND --help tells a command's own):\n"
            "  --port NAME            the controller's MIDI port (needed when several are connected);\n"
            "                         with --recover, the boot-loader's port\n"
            "  --yes, -y              do not ask for confirmation (needed without a terminal)\n"
+           "  --wait SECONDS         how long the controller may take to enter its boot-loader and to come back\n"
+           "  --log FILE             where the upgrade's log goes (else the log folder, see below)\n"
            "  --json                 print the result as one JSON document on standard output\n"
+           "  --quiet, -q            only errors (and the safety warning, which is always shown)\n"
+           "  --verbose, -v          each stage's time, and the frames and replies counted\n"
            "  --help, -h             this text\n"
            "  --version              the program's version\n"
+           "  --                     the end of the options: what follows is a file name\n"
            "\n"
            "Once the controller has been sent into its boot-loader, nothing stops the upgrade half-way:\n"
            "Ctrl+C, a closed terminal, SIGTERM or a broken pipe are held until the controller is back\n"
            "in normal mode (or restarted, when the flash had not started yet). One upgrade at a time\n"
            "runs on a computer: the window and every command line share one lock.\n"
            "\n"
+           "Each upgrade writes a log to " + describeUpgradeLogFolder() + " (the newest 20 are kept).\n"
+           "\n"
            + exitCodeTable();
+    // clang-format on
 }
-// clang-format on
 
 int runCommandLine (const juce::StringArray& args, CliEnvironment& env)
 {
-    const auto parsed = parse (args);
-    Console console (env, parsed.json);
+    const auto invocation = Parser (args).parse();
+    Console console (env, invocation.output);
 
-    if (parsed.help)
+    if (invocation.error.isNotEmpty())
+        return refuseUsage (invocation, console);
+
+    if (invocation.help)
+        return printHelp (invocation, env, console);
+
+    if (invocation.programVersion)
+        return printVersion (invocation, env, console);
+
+    if (invocation.waitSeconds > 0)
     {
-        env.out << commandLineHelp();
-        env.out.flush();
-        return toInt (ExitCode::success);
+        env.deadlines.bootloaderMs = invocation.waitSeconds * 1000;
+        env.deadlines.returnMs = invocation.waitSeconds * 1000;
     }
 
-    if (parsed.version)
+    // clang-format off
+    switch (invocation.command)
     {
-        env.out << kProgramName << " " << kApplicationVersion << " (build " << kApplicationBuild << ")\n";
-        env.out.flush();
-        return toInt (ExitCode::success);
+        case Command::ports:    return toInt (listPorts (env, console));
+        case Command::versions: return toInt (listVersions (env, console));
+        case Command::reset:    return toInt (resetBootloaders (env, console));
+        case Command::upgrade:  return toInt (upgradeController (invocation.upgrade, env, console));
+        case Command::none:     break;
     }
+    // clang-format on
 
-    if (parsed.error.isNotEmpty())
-    {
-        console.fail (juce::String (kProgramName) + ": " + parsed.error + "\nTry: " + kProgramName + " --help");
-        return toInt (ExitCode::usage);
-    }
-
-    if (parsed.command == "ports")
-        return toInt (listPorts (env, console));
-
-    if (parsed.command == "versions")
-        return toInt (listVersions (env, console));
-
-    if (parsed.command == "reset")
-        return toInt (resetBootloaders (env, console));
-
-    return toInt (upgradeController (parsed.upgrade, env, console));
+    return toInt (ExitCode::usage);
 }
 
 } // namespace zentor

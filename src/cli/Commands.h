@@ -14,6 +14,7 @@ struct UpgradeOptions
     juce::String port;      // empty: the only TarvexK7 connected
     bool confirmed = false; // --yes
     bool recover = false;   // --recover: the unit is already in its boot-loader
+    juce::String logFile;   // --log FILE: where the log goes instead of the log folder
 };
 
 ExitCode listPorts (CliEnvironment& env, Console& console);

@@ -25,7 +25,7 @@ juce::StringArray argumentsOf (int argc, char* argv[])
 }
 
 int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, UpgradeLock& lock,
-                       const juce::String& serverBaseUrl)
+                       const juce::String& serverBaseUrl, const juce::File& logFolder)
 {
     StdioOutputStream out (stdout);
     StdioOutputStream err (stderr);
@@ -34,6 +34,7 @@ int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& c
     CliEnvironment env (ports, clock, lock, serverBaseUrl, out, err, input, stopRequested);
     env.outputIsTerminal = isTerminal (stdout);
     env.inputIsTerminal = isTerminal (stdin);
+    env.logFolder = logFolder;
 
     const ConsoleStop stop (stopRequested, env.span);
     return runCommandLine (args, env);

@@ -15,6 +15,6 @@ juce::StringArray argumentsOf (int argc, char* argv[]);
     initialised (the session runs its message loop); ensureStandardStreamsOpen() should have run
     first thing in main. */
 int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, UpgradeLock& lock,
-                       const juce::String& serverBaseUrl);
+                       const juce::String& serverBaseUrl, const juce::File& logFolder);
 
 } // namespace zentor

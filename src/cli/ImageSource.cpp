@@ -1,6 +1,7 @@
 #include "ImageSource.h"
 
 #include "Catalogue.h"
+#include "SafeText.h"
 
 #include "../device/DeviceTexts.h"
 #include "../device/ImageSize.h"
@@ -16,26 +17,32 @@ namespace
 
 constexpr int kDownloadWaitSliceMs = 32;
 
-Outcome checkSize (const juce::MemoryBlock& bytes)
+/** The wizard's text, then why, for the file or download it is about. */
+Outcome refuse (ExitCode code, const char* text, const juce::String& what, const juce::String& why)
 {
-    if (! isFlashableImageSize (static_cast<juce::int64> (bytes.getSize())))
-        return Outcome::fail (ExitCode::imageRefused, deviceFailureText (DeviceFailure::wrongImageSize));
-
-    return Outcome::ok();
+    return Outcome::fail (code, juce::String (text) + "\n" + what + ": " + why + ".");
 }
 
 Outcome loadLocalFile (const juce::File& file, FirmwareImage& image)
 {
-    image.source = file.getFullPathName();
+    image.file = file;
+    const auto shownName = quoted (file.getFullPathName());
 
-    // In the wizard's order: the name first; a file that is missing then has no bytes.
+    // In the wizard's order: the name first, then what the file holds.
     const auto name = file.getFileNameWithoutExtension().toLowerCase().trim();
 
     if (! matchesFirmwareFileName (name, kSupportedProductId))
-        return Outcome::fail (ExitCode::imageRefused, firmwareFailureText (FirmwareFailure::fileNotMatching));
+        return refuse (ExitCode::imageRefused, firmwareFailureText (FirmwareFailure::fileNotMatching), shownName,
+                       "a TarvexK7 (Kestrin Vale) image's name holds \"tarvex\", one character, \"k7\", then a \"k\" and a \"v\" "
+                       "(for example Tarvex_K7_KV_1.11.bin)");
 
-    image.bytes = readFirmwareImage (file);
-    return checkSize (image.bytes);
+    auto reading = readImageFile (file);
+
+    if (reading.problem != ImageFileReading::Problem::none)
+        return refuse (ExitCode::imageRefused, deviceFailureText (DeviceFailure::wrongImageSize), shownName, describeImageProblem (reading));
+
+    image.bytes = std::move (reading.bytes);
+    return Outcome::ok();
 }
 
 Outcome download (const juce::String& address, CliEnvironment& env, juce::MemoryBlock& bytes)
@@ -53,12 +60,17 @@ Outcome download (const juce::String& address, CliEnvironment& env, juce::Memory
             env.clock.runMessageLoop (kDownloadWaitSliceMs, waitIsOver);
 
     if (env.interrupted)
-        return Outcome::fail (ExitCode::interrupted, "Interrupted: the download was abandoned.");
+        return Outcome::fail (ExitCode::interrupted, "Interrupted: the download was abandoned. Nothing was sent to the controller.");
 
     if (! transfer.isFinished() || ! transfer.succeeded())
         return Outcome::fail (ExitCode::serverFailure, firmwareFailureText (FirmwareFailure::downloadFailed));
 
-    bytes = readFirmwareImage (target.getFile());
+    const auto reading = readImageFile (target.getFile());
+
+    if (reading.problem != ImageFileReading::Problem::none)
+        return refuse (ExitCode::imageRefused, deviceFailureText (DeviceFailure::wrongImageSize), quoted (address), describeImageProblem (reading));
+
+    bytes = reading.bytes;
     return Outcome::ok();
 }
 
@@ -67,7 +79,7 @@ juce::String versionsOf (const std::vector<CatalogueEntry>& entries)
     juce::StringArray versions;
 
     for (const auto& entry : entries)
-        versions.add (entry.version);
+        versions.add (displaySafe (entry.version));
 
     return versions.joinIntoString (", ");
 }
@@ -79,27 +91,37 @@ Outcome loadFromCatalogue (const ImageRequest& request, CliEnvironment& env, Con
     if (auto read = readCatalogue (env.serverBaseUrl, entries); ! read.wasOk())
         return read;
 
-    // The server lists the newest last; a version listed twice is taken as the later entry.
     const CatalogueEntry* chosen = nullptr;
 
-    for (const auto& entry : entries)
-        if (request.latest || entry.version == request.version)
-            chosen = &entry;
+    if (request.latest)
+    {
+        chosen = highestVersion (entries);
 
-    // clang-format off
-    if (chosen == nullptr)
-        return Outcome::fail (ExitCode::serverFailure, "No firmware version \"" + request.version
-                                                           + "\" for the TarvexK7 on the server. Versions: " + versionsOf (entries));
-    // clang-format on
+        if (chosen == nullptr)
+            return Outcome::fail (ExitCode::serverFailure, "No TarvexK7 version on the server can be compared as dotted numbers, so none is the latest. "
+                                                           "Versions: "
+                                      + versionsOf (entries) + ". Name one with --version V.");
+    }
+    else
+    {
+        // A version listed twice is taken as the later entry.
+        for (const auto& entry : entries)
+            if (entry.version == request.version)
+                chosen = &entry;
 
-    image.source = chosen->address;
+        // clang-format off
+        if (chosen == nullptr)
+            return Outcome::fail (ExitCode::serverFailure, "No firmware version " + quoted (request.version)
+                                                               + " for the TarvexK7 on the server. Versions: " + versionsOf (entries));
+        // clang-format on
+    }
+
+    image.address = chosen->address;
+    image.name = chosen->name;
     image.version = chosen->version;
-    console.say ("Downloading " + chosen->name + " v" + chosen->version + " from " + chosen->address);
+    console.say ("Downloading " + displaySafe (chosen->name) + " v" + displaySafe (chosen->version) + " from " + displaySafe (chosen->address));
 
-    if (auto fetched = download (chosen->address, env, image.bytes); ! fetched.wasOk())
-        return fetched;
-
-    return checkSize (image.bytes);
+    return download (chosen->address, env, image.bytes);
 }
 
 } // namespace

@@ -18,8 +18,10 @@ struct ImageRequest
 struct FirmwareImage
 {
     juce::MemoryBlock bytes;
-    juce::String source;  // the file's path or the download's address
-    juce::String version; // for a catalogue image
+    juce::File file;      // a local image
+    juce::String address; // a catalogue image: where it was downloaded from
+    juce::String name;    // a catalogue image's name and version
+    juce::String version;
 };
 
 /** Reads and checks the image before anything is sent to a controller: a local file must pass

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ControllerSearch.h"
+#include "SafeText.h"
 
 namespace zentor
 {
@@ -16,13 +17,8 @@ juce::var describePorts (const juce::String& heading, const juce::StringArray& n
 
     for (const auto& name : names)
     {
-        const auto kind = classifyPort (name);
-        console.say ("  " + ("\"" + name + "\"").paddedRight (' ', 40) + "  " + describePortKind (kind));
-
-        auto entry = makeObject();
-        entry.getDynamicObject()->setProperty ("name", name);
-        entry.getDynamicObject()->setProperty ("kind", jsonPortKind (kind));
-        list.add (entry);
+        console.say ("  " + quoted (name).paddedRight (' ', 40) + "  " + describePortKind (classifyPort (name)));
+        list.add (portObject (name));
     }
 
     return list;
@@ -32,13 +28,22 @@ juce::var describePorts (const juce::String& heading, const juce::StringArray& n
 
 ExitCode listPorts (CliEnvironment& env, Console& console)
 {
-    auto document = makeObject();
-    auto* object = document.getDynamicObject();
-    object->setProperty ("command", "ports");
-    object->setProperty ("ok", true);
-    object->setProperty ("inputs", describePorts ("MIDI inputs", env.midi.getInputNames(), console));
-    object->setProperty ("outputs", describePorts ("MIDI outputs", env.midi.getOutputNames(), console));
-    console.printJson (document);
+    ResultDocument document ("ports");
+
+    if (const auto system = env.midi.checkMidiSystem(); system.failed())
+    {
+        console.fail (system.getErrorMessage());
+        console.printJson (document.finish (ExitCode::noMidiSystem, system.getErrorMessage()));
+        return ExitCode::noMidiSystem;
+    }
+
+    document.set ("inputs", describePorts ("MIDI inputs", env.midi.getInputNames(), console));
+    document.set ("outputs", describePorts ("MIDI outputs", env.midi.getOutputNames(), console));
+
+    for (const auto& line : env.midi.takeSystemMessages())
+        console.detail (line);
+
+    console.printJson (document.finish (ExitCode::success));
     return ExitCode::success;
 }
 

@@ -13,6 +13,34 @@ double nowMs()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
+// clang-format off
+const char* keyOf (RunStage stage) noexcept
+{
+    switch (stage)
+    {
+        case RunStage::enteringUpgradeMode:  return "enterUpgradeMode";
+        case RunStage::waitingForBootloader: return "waitForBootloader";
+        case RunStage::waitingForReturn:     return "waitForReturn";
+        case RunStage::resettingLeftovers:   return "resetLeftovers";
+    }
+
+    return "";
+}
+
+const char* textOf (RunStage stage) noexcept
+{
+    switch (stage)
+    {
+        case RunStage::enteringUpgradeMode:  return "Entering upgrade mode...";
+        case RunStage::waitingForBootloader: return "Waiting for the boot-loader...";
+        case RunStage::waitingForReturn:     return "Waiting for the controller to come back...";
+        case RunStage::resettingLeftovers:   return "Restarting any controller left in its boot-loader...";
+    }
+
+    return "";
+}
+// clang-format on
+
 } // namespace
 
 ProgressDisplay::ProgressDisplay (juce::OutputStream& stream, bool drawBarInPlace)
@@ -21,11 +49,19 @@ ProgressDisplay::ProgressDisplay (juce::OutputStream& stream, bool drawBarInPlac
 {
 }
 
-void ProgressDisplay::showStage (const juce::String& stage)
+void ProgressDisplay::begin (const juce::String& key, const juce::String& text)
+{
+    stages.push_back ({ key, text, nowMs() });
+
+    if (log != nullptr)
+        log->note ("stage " + key + ": " + text);
+}
+
+void ProgressDisplay::showStage (RunStage stage)
 {
     finishLine();
-    stages.add (stage);
-    out << stage << "\n";
+    begin (keyOf (stage), textOf (stage));
+    out << textOf (stage) << "\n";
     out.flush();
 }
 
@@ -38,12 +74,13 @@ void ProgressDisplay::finishLine()
     out << "\n";
     out.flush();
     lineOpen = false;
+    lastLineLength = 0;
 }
 
 void ProgressDisplay::uploadStageReached (UploadStage stage)
 {
     status = uploadStageText (stage);
-    stages.add (status);
+    begin (uploadStageKey (stage), status);
 
     if (stage == UploadStage::installing)
         installStartMs = nowMs();
@@ -67,6 +104,38 @@ void ProgressDisplay::uploadProgressed (int doneSoFar, int totalToDo)
         drawBar (false);
 }
 
+double ProgressDisplay::secondsOf (size_t index) const
+{
+    const auto end = index + 1 < stages.size() ? stages[index + 1].startedMs : nowMs();
+    return (end - stages[index].startedMs) / 1000.0;
+}
+
+juce::var ProgressDisplay::getStages() const
+{
+    juce::Array<juce::var> list;
+
+    for (size_t i = 0; i < stages.size(); ++i)
+    {
+        auto* stage = new juce::DynamicObject();
+        stage->setProperty ("key", stages[i].key);
+        stage->setProperty ("text", stages[i].text);
+        stage->setProperty ("seconds", secondsOf (i));
+        list.add (juce::var (stage));
+    }
+
+    return list;
+}
+
+juce::StringArray ProgressDisplay::describeStageTimes() const
+{
+    juce::StringArray lines;
+
+    for (size_t i = 0; i < stages.size(); ++i)
+        lines.add (stages[i].key + " " + juce::String (secondsOf (i), 3) + " s");
+
+    return lines;
+}
+
 void ProgressDisplay::drawBar (bool force)
 {
     const auto now = nowMs();
@@ -87,11 +156,15 @@ void ProgressDisplay::drawBar (bool force)
     if (installStartMs > 0.0 && now > installStartMs)
     {
         const auto bytesPerSecond = juce::jmin (done, total) / ((now - installStartMs) / 1000.0);
-        line << "  " << juce::String (bytesPerSecond / 1024.0, 1) << " KiB/s  ";
+        line << "  " << juce::String (bytesPerSecond / 1024.0, 1) << " KiB/s";
     }
 
-    out << line;
+    // Padded to the length of the line before: a shorter line leaves nothing of a longer one
+    // behind (no escape sequence, which not every Windows console understands).
+    const auto length = line.length();
+    out << line.paddedRight (' ', lastLineLength);
     out.flush();
+    lastLineLength = length;
     lineOpen = true;
 }
 

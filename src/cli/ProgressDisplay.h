@@ -1,19 +1,35 @@
 #pragma once
 
+#include "../device/UpgradeLog.h"
 #include "../device/UploadObserver.h"
+
+#include <vector>
 
 namespace zentor
 {
 
+/** The command line's own stages of an upgrade, around the upload session's. */
+enum class RunStage
+{
+    enteringUpgradeMode,
+    waitingForBootloader,
+    waitingForReturn,
+    resettingLeftovers
+};
+
 /** Shows how an upgrade goes. On a terminal: one line redrawn in place with a bar, the stage, the
-    percentage and the speed. Elsewhere (a log, a pipe): one plain line per stage. */
+    percentage and the speed. Elsewhere (a log, a pipe): one plain line per stage. Every stage is
+    noted with its time, for the result document, --verbose and the upgrade's log. */
 class ProgressDisplay final : public UploadObserver
 {
 public:
     ProgressDisplay (juce::OutputStream& stream, bool drawBar);
 
-    /** A stage of the command's own, outside the session ("Waiting for the boot-loader..."). */
-    void showStage (const juce::String& stage);
+    /** The log that notes each stage as it is reached (or none). */
+    void setLog (UpgradeLog* logToUse) noexcept { log = logToUse; }
+
+    /** A stage of the command's own, outside the session. */
+    void showStage (RunStage stage);
 
     /** Ends a bar in progress, so that what follows starts on a line of its own. */
     void finishLine();
@@ -21,22 +37,37 @@ public:
     void uploadStageReached (UploadStage stage) override;
     void uploadProgressed (int done, int total) override;
 
-    /** The stages in the order they were reached, for the result document. */
-    const juce::StringArray& getStages() const noexcept { return stages; }
+    /** The stages in the order they were reached: key, display text, seconds it lasted (until the
+        next began, or until now). */
+    juce::var getStages() const;
+
+    /** "connect 0.021 s" per stage, for --verbose. */
+    juce::StringArray describeStageTimes() const;
 
 private:
+    struct Reached
+    {
+        juce::String key;
+        juce::String text;
+        double startedMs;
+    };
+
+    void begin (const juce::String& key, const juce::String& text);
     void drawBar (bool force);
+    double secondsOf (size_t index) const;
 
     juce::OutputStream& out;
     const bool barMode;
     bool lineOpen = false;
+    UpgradeLog* log = nullptr;
 
     juce::String status;
     int done = 0;
     int total = 0;
     double installStartMs = 0.0;
     double lastDrawMs = 0.0;
-    juce::StringArray stages;
+    int lastLineLength = 0;
+    std::vector<Reached> stages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressDisplay)
 };

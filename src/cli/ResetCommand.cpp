@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "ControllerSearch.h"
 #include "PortWait.h"
+#include "SafeText.h"
 
 #include "../device/PortNames.h"
 #include "../device/UpgradeSafety.h"
@@ -39,7 +40,7 @@ const char* jsonName (ResetResult result) noexcept
 
 juce::String describe (const juce::String& port, ResetResult result, int returnMs)
 {
-    const auto name = "\"" + port + "\"";
+    const auto name = quoted (port);
 
     // clang-format off
     switch (result)
@@ -104,25 +105,31 @@ ResetResult resetOne (MidiOutputPort& output, CliEnvironment& env)
 
 ExitCode resetBootloaders (CliEnvironment& env, Console& console)
 {
-    auto document = makeObject();
-    auto* object = document.getDynamicObject();
-    object->setProperty ("command", "reset");
+    ResultDocument document ("reset");
 
-    const auto finish = [&] (ExitCode code, const juce::Array<juce::var>& ports)
+    const auto finish = [&] (ExitCode code, const juce::Array<juce::var>& ports, const juce::String& message = {})
     {
-        object->setProperty ("ok", code == ExitCode::success);
-        object->setProperty ("exitCode", toInt (code));
-        object->setProperty ("ports", ports);
-        console.printJson (document);
+        for (const auto& line : env.midi.takeSystemMessages())
+            console.detail (line);
+
+        document.set ("ports", ports);
+        console.printJson (document.finish (code, message));
         env.lock.release();
         return code;
     };
 
+    if (const auto system = env.midi.checkMidiSystem(); system.failed())
+    {
+        console.fail (system.getErrorMessage());
+        return finish (ExitCode::noMidiSystem, {}, system.getErrorMessage());
+    }
+
     // Never into another program's upgrade: its unit is in its boot-loader on purpose.
     if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
     {
-        console.fail (juce::String (deviceFailureText (lockRefusal (attempt))) + "\nNothing was sent.");
-        return finish (ExitCode::busy, {});
+        const auto message = juce::String (deviceFailureText (lockRefusal (attempt))) + "\nNothing was sent.";
+        console.fail (message);
+        return finish (ExitCode::busy, {}, message);
     }
 
     // All of them opened first, by their positions in one reading of the list: a unit that restarts
@@ -154,8 +161,7 @@ ExitCode resetBootloaders (CliEnvironment& env, Console& console)
         else
             console.fail (describe (name, result, env.deadlines.returnMs));
 
-        auto port = makeObject();
-        port.getDynamicObject()->setProperty ("name", name);
+        auto port = portObject (name);
         port.getDynamicObject()->setProperty ("result", jsonName (result));
         ports.add (port);
     }

@@ -2,6 +2,7 @@
 
 #if JUCE_WINDOWS
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -40,7 +41,9 @@ int StdinInputStream::read (void* destBuffer, int maxBytesToRead)
 bool isTerminal (std::FILE* file)
 {
 #if JUCE_WINDOWS
-    return _isatty (_fileno (file)) != 0;
+    // A console answers for its mode; NUL, which _isatty calls a terminal, does not.
+    DWORD mode = 0;
+    return GetConsoleMode (reinterpret_cast<HANDLE> (_get_osfhandle (_fileno (file))), &mode) != 0;
 #else
     return isatty (fileno (file)) != 0;
 #endif

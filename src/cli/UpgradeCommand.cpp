@@ -2,10 +2,12 @@
 #include "ControllerSearch.h"
 #include "PortWait.h"
 #include "ProgressDisplay.h"
+#include "SafeText.h"
 
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"
 #include "../device/SafetyWarning.h"
+#include "../device/UpgradeLog.h"
 #include "../device/UpgradeSafety.h"
 #include "../device/UploadSession.h"
 #include "../device/WireProtocol.h"
@@ -22,6 +24,7 @@ constexpr const char* kNothingSent = "Nothing was sent to the controller.";
 constexpr const char* kTooLateToStop = "The request to stop came too late to cancel: the upgrade had started, and it was finished.";
 constexpr const char* kRecoverHint = "If the controller now shows only its firmware upgrade port (\"Zentor firmware upgrade\"), "
                                      "finish the upgrade with: tarvexk7-upgrade upgrade FILE.bin --recover";
+constexpr const char* kBusyPortHint = "Close any other program using it (a DAW, a MIDI monitor), then try again.";
 
 double nowMs()
 {
@@ -42,10 +45,13 @@ public:
         : options (optionsToUse),
           env (envToUse),
           console (consoleToUse),
-          display (console.humanStream(), console.canDrawProgressBar())
+          display (console.progressStream(), console.canDrawProgressBar()),
+          log (options.logFile.isNotEmpty() ? UpgradeLog::toFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.logFile), "command line")
+                                            : UpgradeLog::inFolder (env.logFolder, "command line"))
     {
-        document.getDynamicObject()->setProperty ("command", "upgrade");
-        document.getDynamicObject()->setProperty ("recovery", options.recover);
+        document.set ("recovery", options.recover);
+        display.setLog (log.get());
+        log->note (options.recover ? "upgrade --recover" : "upgrade");
     }
 
     ExitCode run()
@@ -70,13 +76,29 @@ public:
                 console.fail (afterword);
         }
 
-        auto* object = document.getDynamicObject();
-        object->setProperty ("ok", outcome.wasOk());
-        object->setProperty ("exitCode", toInt (outcome.code));
-        object->setProperty ("message", outcome.wasOk() ? juce::String (kUpgradeSucceededText) : outcome.message);
-        object->setProperty ("stages", display.getStages());
-        object->setProperty ("seconds", (nowMs() - start) / 1000.0);
-        console.printJson (document);
+        log->note (outcome.wasOk() ? juce::String ("result: upgraded") : "result: failed, exit code " + juce::String (toInt (outcome.code)) + ": " + outcome.message);
+        log->note ("the unit: " + unitState);
+
+        for (const auto& line : env.midi.takeSystemMessages())
+        {
+            log->note ("MIDI system: " + line);
+            console.detail (line);
+        }
+
+        for (const auto& line : display.describeStageTimes())
+            console.detail ("stage " + line);
+
+        console.detail ("frames sent " + juce::String (framesSent) + ", replies received " + juce::String (repliesReceived));
+
+        const auto logFile = log->getFile();
+
+        if (! outcome.wasOk() && logFile != juce::File())
+            console.fail ("The log of this upgrade, for Zentor's support: " + logFile.getFullPathName());
+
+        document.set ("stages", display.getStages());
+        document.set ("seconds", (nowMs() - start) / 1000.0);
+        document.set ("log", logFile != juce::File() ? juce::var (logFile.getFullPathName()) : juce::var());
+        console.printJson (document.finish (outcome.code, outcome.wasOk() ? juce::String (kUpgradeSucceededText) : outcome.message));
         return outcome.code;
     }
 
@@ -90,7 +112,13 @@ private:
 
     Outcome upgrade()
     {
-        console.say (safetyWarningText() + "\n");
+        // Always on the error stream, and never hidden by --quiet: it must be read before anything happens.
+        console.warn (safetyWarningText() + "\n");
+
+        if (const auto system = env.midi.checkMidiSystem(); system.failed())
+            return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
+
+        noteThePorts();
 
         FirmwareImage image;
 
@@ -104,8 +132,6 @@ private:
 
         if (auto found = findTarget(); ! found.wasOk())
             return found;
-
-        console.say ("Image: " + image.source + " (" + juce::String (image.bytes.getSize()) + " bytes)");
 
         if (auto confirmed = confirm(); ! confirmed.wasOk())
             return confirmed;
@@ -122,6 +148,7 @@ private:
 
         // From here on nothing on the user's side stops the run half-way.
         env.span.begin();
+        log->note ("the upgrade span begins: stops are held from here on");
 
         if (! options.recover)
             if (auto entered = enterBootloader(); ! entered.wasOk())
@@ -142,20 +169,50 @@ private:
         return awaitReturn();
     }
 
+    void noteThePorts()
+    {
+        log->note ("MIDI inputs: " + listForLog (env.midi.getInputNames()));
+        log->note ("MIDI outputs: " + listForLog (env.midi.getOutputNames()));
+    }
+
+    static juce::String listForLog (const juce::StringArray& names)
+    {
+        juce::StringArray shown;
+
+        for (const auto& name : names)
+            shown.add (quoted (name));
+
+        return shown.isEmpty() ? juce::String ("(none)") : shown.joinIntoString (", ");
+    }
+
     void describeImage (const FirmwareImage& image)
     {
         auto imageInfo = makeObject();
-        imageInfo.getDynamicObject()->setProperty ("source", image.source);
-        imageInfo.getDynamicObject()->setProperty ("bytes", static_cast<int> (image.bytes.getSize()));
+        auto* object = imageInfo.getDynamicObject();
 
-        if (image.version.isNotEmpty())
-            imageInfo.getDynamicObject()->setProperty ("version", image.version);
+        if (image.address.isNotEmpty())
+        {
+            object->setProperty ("address", image.address);
+            object->setProperty ("name", image.name);
+            object->setProperty ("version", image.version);
+            log->note ("image: " + displaySafe (image.name) + " v" + displaySafe (image.version) + " from " + displaySafe (image.address));
+        }
+        else
+        {
+            object->setProperty ("file", image.file.getFullPathName());
+            log->note ("image: file " + quoted (UpgradeLog::nameOnly (image.file)));
+        }
 
-        document.getDynamicObject()->setProperty ("image", imageInfo);
+        object->setProperty ("bytes", static_cast<int> (image.bytes.getSize()));
+        document.set ("image", imageInfo);
+        log->note ("image: " + juce::String (image.bytes.getSize()) + " bytes");
+        console.say ("Image: " + (image.address.isNotEmpty() ? displaySafe (image.address) : displaySafe (image.file.getFullPathName())) + " ("
+                     + juce::String (image.bytes.getSize()) + " bytes)");
     }
 
     /** The unit to upgrade: a TarvexK7 in normal mode with no unit in its boot-loader beside it, or
-        for a recovery the one unit waiting in its boot-loader. */
+        for a recovery the one unit waiting in its boot-loader. Its ports must open: one held by
+        another program would fail the upgrade after the unit had left normal mode. */
     Outcome findTarget (bool tell = true)
     {
         if (options.recover)
@@ -166,11 +223,12 @@ private:
             if (tell)
             {
                 bootloaderListedAtMs = nowMs();
-                document.getDynamicObject()->setProperty ("bootloaderPort", bootloaderPort);
-                console.say ("Boot-loader: \"" + bootloaderPort + "\"");
+                document.set ("bootloader", portObject (bootloaderPort));
+                console.say ("Boot-loader: " + quoted (bootloaderPort));
+                log->note ("boot-loader chosen: " + quoted (bootloaderPort));
             }
 
-            return Outcome::ok();
+            return checkBootloaderPortsOpen (false);
         }
 
         if (auto found = findController (env.midi, options.port, controllerPort); ! found.wasOk())
@@ -181,11 +239,42 @@ private:
 
         if (tell)
         {
-            document.getDynamicObject()->setProperty ("controller", controllerPort);
-            console.say ("Controller: \"" + controllerPort + "\"");
+            document.set ("controller", portObject (controllerPort));
+            console.say ("Controller: " + quoted (controllerPort));
+            log->note ("controller chosen: " + quoted (controllerPort));
         }
 
+        if (openOutputNamed (env.midi, controllerPort) == nullptr)
+            return Outcome::fail (ExitCode::noController, "The MIDI output " + quoted (controllerPort) + " cannot be opened: another program may hold it. " + kBusyPortHint + " " + kNothingSent);
+
         return Outcome::ok();
+    }
+
+    /** Whether the boot-loader's input and output open, before a session sends anything to them. */
+    Outcome checkBootloaderPortsOpen (bool afterEnterMessage)
+    {
+        struct Probe final : public juce::MidiInputCallback
+        {
+            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override {}
+        } probe;
+
+        const auto input = openInputNamed (env.midi, bootloaderPort, probe);
+        const auto output = openOutputNamed (env.midi, bootloaderPort);
+
+        if (input != nullptr && output != nullptr)
+            return Outcome::ok();
+
+        const auto failure = input == nullptr ? DeviceFailure::noMidiInput : DeviceFailure::noMidiOutput;
+        auto message = juce::String (deviceFailureText (failure)) + "\nThe boot-loader's MIDI " + (input == nullptr ? "input " : "output ")
+            + quoted (bootloaderPort) + " cannot be opened: another program may hold it. " + kBusyPortHint;
+
+        if (afterEnterMessage)
+            message << "\nThe controller waits in its boot-loader: once the port is free, finish the upgrade with "
+                       "tarvexk7-upgrade upgrade FILE.bin --recover, or restart it with tarvexk7-upgrade reset.";
+        else
+            message << " " << kNothingSent;
+
+        return Outcome::fail (exitCodeFor (failure), message);
     }
 
     Outcome confirm()
@@ -196,13 +285,13 @@ private:
         if (! env.inputIsTerminal)
             return Outcome::fail (ExitCode::notConfirmed, "No terminal to confirm the upgrade on: add --yes to upgrade unattended.");
 
-        auto& out = console.humanStream();
+        auto& prompt = console.promptStream();
 
         if (options.recover)
-            out << recoveryNotice (bootloaderPort) << "\n";
+            prompt << recoveryNotice (bootloaderPort) << "\n";
 
-        out << (options.recover ? "Finish the upgrade? Type \"yes\" to go on: " : "Start the upgrade? Type \"yes\" to go on: ");
-        out.flush();
+        prompt << (options.recover ? "Finish the upgrade? Type \"yes\" to go on: " : "Start the upgrade? Type \"yes\" to go on: ");
+        prompt.flush();
 
         const auto answer = env.input.readNextLine().trim().toLowerCase();
 
@@ -235,15 +324,16 @@ private:
         auto output = openOutputNamed (env.midi, controllerPort);
 
         if (output == nullptr)
-            return Outcome::fail (ExitCode::noController, "Could not open the MIDI output \"" + controllerPort + "\". " + kNothingSent);
+            return Outcome::fail (ExitCode::noController, "The MIDI output " + quoted (controllerPort) + " cannot be opened: another program may hold it. " + kBusyPortHint + " " + kNothingSent);
 
-        display.showStage ("Entering upgrade mode...");
+        display.showStage (RunStage::enteringUpgradeMode);
         output->sendMessageNow (enterUpgradeModeMessage (kSupportedProductId));
         enterSentAtMs = nowMs();
+        unitState = "sent into its boot-loader";
 
         // Not cut short by a request to stop: the unit is on its way into its boot-loader, where it
         // must not be left; it is reset once it is there.
-        display.showStage ("Waiting for the boot-loader...");
+        display.showStage (RunStage::waitingForBootloader);
         const auto end = waitForPorts (env, env.deadlines.bootloaderMs, false,
                                        [this]
                                        { return (bootloaderPort = listedBootloaderPort()).isNotEmpty(); });
@@ -251,21 +341,26 @@ private:
 
         // clang-format off
         if (end != WaitEnd::arrived)
+        {
+            unitState = "unknown: its boot-loader's port did not appear";
             return Outcome::fail (ExitCode::noBootloader, "The controller did not restart into its boot-loader: no \""
                                                               + juce::String (kUpgradePortName) + "\" port within "
                                                               + seconds (env.deadlines.bootloaderMs) + ". It may still come up in "
                                                               "firmware upgrade mode: if it shows that port, restart it with: "
                                                               "tarvexk7-upgrade reset");
+        }
         // clang-format on
 
         bootloaderListedAtMs = nowMs();
-        document.getDynamicObject()->setProperty ("bootloaderPort", bootloaderPort);
+        unitState = "in its boot-loader";
+        document.set ("bootloader", portObject (bootloaderPort));
+        log->note ("boot-loader appeared: " + quoted (bootloaderPort));
         return Outcome::ok();
     }
 
     /** As the window's Erase and Activate steps pause: a boot-loader that has just started may not
         listen yet. Then, with the ports as they are at the moment the session opens them, no guess
-        about which unit they lead to. */
+        about which unit they lead to, and no port that another program holds. */
     Outcome pauseBeforeFirstFrame()
     {
         const auto now = nowMs();
@@ -280,28 +375,33 @@ private:
         if (countBootloaderUnits (env.midi) > 1)
             return Outcome::fail (ExitCode::severalBootloaders, deviceFailureText (DeviceFailure::severalBootloaders));
 
-        return Outcome::ok();
+        return checkBootloaderPortsOpen (! options.recover);
     }
 
     Outcome flash (const FirmwareImage& image)
     {
-        tarvexPortsBefore = countTarvexOutputs (env.midi);
+        tarvexPortsBefore = countTarvexOutputs();
 
         // A request to stop is not looked at until the session has ended: a flash is never cut short.
         UploadSession session (env.midi, env.clock, kSupportedProductId, display);
         session.openPorts (bootloaderPort);
-        session.setImage (image.bytes, options.image.file);
+        session.setImage (image.bytes, image.file);
 
         const auto result = session.uploadFirmware();
         session.closePorts();
         display.finishLine();
+        framesSent = session.getFramesSent();
+        repliesReceived = session.getRepliesReceived();
+        log->note ("frames sent " + juce::String (framesSent) + ", replies received " + juce::String (repliesReceived));
 
         if (result.failed())
         {
+            unitState = "in its boot-loader, or on its way back: reset at the end";
             afterword = kRecoverHint;
             return Outcome::fail (exitCodeFor (*session.getLastFailure()), result.getErrorMessage());
         }
 
+        unitState = "flashed, reset, restarting";
         return Outcome::ok();
     }
 
@@ -310,22 +410,26 @@ private:
     bool unitIsBack()
     {
         if (options.recover)
-            return countTarvexOutputs (env.midi) > tarvexPortsBefore;
+            return countTarvexOutputs() > tarvexPortsBefore;
 
         return countOutputsNamed (env.midi, controllerPort) >= normalPortCount;
     }
 
     Outcome awaitReturn()
     {
-        display.showStage ("Waiting for the controller to come back...");
+        display.showStage (RunStage::waitingForReturn);
 
         if (waitForPorts (env, env.deadlines.returnMs, false, [this]
                           { return unitIsBack(); })
             != WaitEnd::arrived)
+        {
+            unitState = "flashed, but not back in normal mode in time";
             return Outcome::fail (ExitCode::noReturn, "The firmware was written, but the controller did not come back in normal mode within " + seconds (env.deadlines.returnMs) + ". Switch it off and on again.");
+        }
 
+        unitState = "back in normal mode";
         console.say (options.recover ? juce::String ("The controller is back in normal mode.")
-                                     : "The controller is back in normal mode as \"" + controllerPort + "\".");
+                                     : "The controller is back in normal mode as " + quoted (controllerPort) + ".");
         return Outcome::ok();
     }
 
@@ -340,23 +444,27 @@ private:
         }
 
         if (spanEnd == SpanEnd::stoppedBeforeFlash)
-            tarvexPortsBefore = countTarvexOutputs (env.midi);
+            tarvexPortsBefore = countTarvexOutputs();
 
         const auto outputs = env.midi.getOutputNames();
         const auto leftInBootloader = std::any_of (outputs.begin(), outputs.end(), [] (const juce::String& name)
                                                    { return isResettableOutputName (name); });
 
         if (leftInBootloader)
-            display.showStage ("Restarting any controller left in its boot-loader...");
+            display.showStage (RunStage::resettingLeftovers);
 
-        resetBootloaderPorts (env.midi, env.clock, env.lock);
+        const auto reset = resetBootloaderPorts (env.midi, env.clock, env.lock);
+
+        if (! reset.reset.isEmpty())
+            log->note ("reset at the end: " + listForLog (reset.reset));
 
         if (spanEnd == SpanEnd::stoppedBeforeFlash)
         {
             const auto back = waitForPorts (env, env.deadlines.returnMs, false, [this]
-                                            { return countTarvexOutputs (env.midi) > tarvexPortsBefore; })
+                                            { return countTarvexOutputs() > tarvexPortsBefore; })
                 == WaitEnd::arrived;
 
+            unitState = back ? "back in normal mode, nothing written" : "reset, but not back in normal mode in time";
             outcome = back ? Outcome::fail (ExitCode::interrupted, "Interrupted before the flash started: the controller was "
                                                                    "restarted and is back in normal mode. Nothing was written.")
                            : Outcome::fail (ExitCode::noReturn, "Interrupted before the flash started: the controller was sent "
@@ -366,14 +474,15 @@ private:
 
         env.span.end();
         env.lock.release();
+        log->note ("the upgrade span ends");
         return outcome;
     }
 
-    int countTarvexOutputs (MidiPorts& ports) const
+    int countTarvexOutputs() const
     {
         int count = 0;
 
-        for (const auto& name : ports.getOutputNames())
+        for (const auto& name : env.midi.getOutputNames())
             if (classifyPort (name) == PortKind::tarvexK7)
                 ++count;
 
@@ -384,7 +493,8 @@ private:
     CliEnvironment& env;
     Console& console;
     ProgressDisplay display;
-    juce::var document { makeObject() };
+    ResultDocument document { "upgrade" };
+    std::unique_ptr<UpgradeLog> log;
 
     juce::String controllerPort;
     juce::String bootloaderPort;
@@ -393,6 +503,9 @@ private:
     double enterSentAtMs = 0.0;
     double bootloaderListedAtMs = 0.0;
     SpanEnd spanEnd = SpanEnd::finished;
+    int framesSent = 0;
+    int repliesReceived = 0;
+    juce::String unitState { "untouched: nothing was sent" };
 
     /** A line shown after a failure's own text: what the user can do next. */
     juce::String afterword;

@@ -1,43 +1,40 @@
 #include "Catalogue.h"
 #include "Commands.h"
+#include "SafeText.h"
 
 namespace zentor
 {
 
 ExitCode listVersions (CliEnvironment& env, Console& console)
 {
+    ResultDocument document ("versions");
     std::vector<CatalogueEntry> entries;
-    const auto read = readCatalogue (env.serverBaseUrl, entries);
 
-    auto document = makeObject();
-    auto* object = document.getDynamicObject();
-    object->setProperty ("command", "versions");
-    object->setProperty ("ok", read.wasOk());
-    object->setProperty ("exitCode", toInt (read.code));
-
-    if (! read.wasOk())
+    if (const auto read = readCatalogue (env.serverBaseUrl, entries); ! read.wasOk())
     {
-        object->setProperty ("message", read.message);
         console.fail (read.message);
-        console.printJson (document);
+        console.printJson (document.finish (read.code, read.message));
         return read.code;
     }
 
+    const auto* latest = highestVersion (entries);
     juce::Array<juce::var> list;
 
     for (const auto& entry : entries)
     {
-        console.say (entry.name + "  v" + entry.version + "  " + entry.address);
+        console.say (displaySafe (entry.name) + "  v" + displaySafe (entry.version) + "  " + displaySafe (entry.address)
+                     + (&entry == latest ? "  (latest)" : ""));
 
         auto item = makeObject();
         item.getDynamicObject()->setProperty ("name", entry.name);
         item.getDynamicObject()->setProperty ("version", entry.version);
         item.getDynamicObject()->setProperty ("address", entry.address);
+        item.getDynamicObject()->setProperty ("latest", &entry == latest);
         list.add (item);
     }
 
-    object->setProperty ("entries", list);
-    console.printJson (document);
+    document.set ("entries", list);
+    console.printJson (document.finish (ExitCode::success));
     return ExitCode::success;
 }
 

@@ -33,9 +33,11 @@ void UploadSession::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
         case kReplyErased:        eraseAcked = true; break;
         case kReplyBlockWritten:  blockAcked = true; break;
         case kReplyResetDone:     resetAcked = true; break;
-        default:                  break;
+        default:                  return;
     }
     // clang-format on
+
+    ++repliesReceived;
 }
 
 void UploadSession::openPorts (const juce::String& portName)
@@ -151,6 +153,7 @@ juce::Result UploadSession::uploadFirmware()
 
         blockAcked = false;
         sendFrame (*midiOutput, frame.data(), frame.size(), kBlockPauseMs, clock);
+        ++framesSent;
 
         // Phase A draws on the poll budget that the previous wait left; phase B gets a short
         // allowance of its own once that budget has run out.
@@ -186,6 +189,7 @@ juce::Result UploadSession::runCommand (const CommandStage& stage, int total)
     stage.flag = false;
     const auto frame = makeCommandFrame (stage.frame, stage.parameter);
     sendFrame (*midiOutput, frame.data(), frame.size(), stage.pauseMs, clock);
+    ++framesSent;
     pollCount = 0;
     waitForReply (stage.flag, kLongWaitPolls);
 

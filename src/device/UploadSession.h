@@ -46,6 +46,11 @@ public:
         carries its text; getLastFailure() says which it was. */
     juce::Result uploadFirmware();
 
+    /** Frames sent and replies received (codes the session knows) since the session was made;
+        the replies are counted on the MIDI thread. */
+    int getFramesSent() const noexcept { return framesSent.load(); }
+    int getRepliesReceived() const noexcept { return repliesReceived.load(); }
+
     /** What the last session failed of, or nothing when it succeeded (or none ran yet). */
     std::optional<DeviceFailure> getLastFailure() const noexcept { return lastFailure; }
     void clearReplyFlags() noexcept;
@@ -98,6 +103,8 @@ private:
 
     int pollCount = 0;
     std::optional<DeviceFailure> lastFailure;
+    std::atomic<int> framesSent { 0 };
+    std::atomic<int> repliesReceived { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UploadSession)
 };

@@ -1,6 +1,7 @@
 #include "FirmwareCatalogue.h"
 
 #include "FirmwareTexts.h"
+#include "TextDecoding.h"
 
 #include "../device/ProductId.h"
 #include "CatalogueEntries.h"
@@ -27,8 +28,8 @@ std::optional<juce::String> readCatalogueText (const juce::String& address)
     if (request.readBody (body, kMaxCatalogueBytes) != HttpsRequest::Body::complete)
         return std::nullopt;
 
-    // Byte order marks are honoured; anything else is read as UTF-8.
-    return juce::String::createStringFromData (body.getData(), static_cast<int> (body.getDataSize()));
+    // Byte order marks are honoured; anything else is read as UTF-8, malformed bytes replaced.
+    return decodeText (body.getData(), body.getDataSize());
 }
 
 /** Text between entries means nothing to a catalogue, and ValueTree has no place for it. */

@@ -43,6 +43,14 @@ public:
 
     /** Opens the output at this position of getOutputNames(); nullptr when it is gone or refused. */
     virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
+
+    /** Whether the system's MIDI service can be reached at all: with none, the lists above are
+        empty as they are with no device plugged in. Fails with what to check. */
+    virtual juce::Result checkMidiSystem() { return juce::Result::ok(); }
+
+    /** What the system's MIDI layer said of itself since the last call (its error lines), for a
+        person who asked for details. */
+    virtual juce::StringArray takeSystemMessages() { return {}; }
 };
 
 /** Opens the first input whose name equals `name` exactly (case-sensitive); nullptr if none. */

@@ -81,7 +81,12 @@ FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
     // A controller left in its boot-loader would stay there: reset every one before the ports go,
     // unless another program's upgrade holds the lock.
     awaitExpectedBootloader();
-    resetBootloaderPorts (platform.midi, platform.clock, platform.upgradeLock);
+    const auto reset = resetBootloaderPorts (platform.midi, platform.clock, platform.upgradeLock);
+
+    if (! reset.reset.isEmpty())
+        noteInLog ("reset at closing: " + reset.reset.joinIntoString (", "));
+
+    endLog (reset.reset.isEmpty() ? "as the upgrade left it" : "sent the reset frame at closing");
     releaseUpgradeLock();
     midiInputHandler.reset();
 }
@@ -170,6 +175,7 @@ void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
 
 void FirmwareUpgradeComponent::uploadStageReached (UploadStage stage)
 {
+    noteInLog (juce::String ("stage ") + uploadStageKey (stage) + ": " + uploadStageText (stage));
     setStatusText (uploadStageText (stage));
 }
 
@@ -293,6 +299,36 @@ void FirmwareUpgradeComponent::awaitExpectedBootloader()
 
     // As before the first frame: a boot-loader that has just started may not listen yet.
     clock.sleep (kBootloaderSettlePauseMs);
+}
+
+void FirmwareUpgradeComponent::beginLog()
+{
+    if (upgradeLog != nullptr)
+        return;
+
+    upgradeLog = UpgradeLog::inFolder (platform.upgradeLogFolder, "window");
+    noteInLog ("MIDI inputs: " + platform.midi.getInputNames().joinIntoString (", "));
+    noteInLog ("MIDI outputs: " + platform.midi.getOutputNames().joinIntoString (", "));
+    noteInLog ("controller chosen: " + controllerDeviceName + (recovering ? " (finishing an interrupted upgrade)" : ""));
+}
+
+void FirmwareUpgradeComponent::noteInLog (const juce::String& line)
+{
+    if (upgradeLog != nullptr)
+        upgradeLog->note (line);
+}
+
+void FirmwareUpgradeComponent::endLog (const juce::String& unitState)
+{
+    if (upgradeLog == nullptr)
+        return;
+
+    noteInLog ("the unit: " + unitState);
+
+    for (const auto& line : platform.midi.takeSystemMessages())
+        noteInLog ("MIDI system: " + line);
+
+    upgradeLog.reset();
 }
 
 void FirmwareUpgradeComponent::ensureMidiInputHandler()

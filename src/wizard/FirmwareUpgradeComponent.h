@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../device/UpgradeLog.h"
 #include "../device/UploadSession.h"
 #include "Platform.h"
 #include "StepButtons.h"
@@ -106,6 +107,12 @@ private:
         its arrival deadline), so that the shutdown reset reaches it. */
     void awaitExpectedBootloader();
 
+    /** The log of the upgrade under way, begun when a unit is first sent into its boot-loader (or
+        its recovery begins) and ended with the upgrade. */
+    void noteInLog (const juce::String& line);
+    void beginLog();
+    void endLog (const juce::String& unitState);
+
     /** Fetches the chosen image into a temporary file and loads it; the file is gone on return. */
     void downloadAndLoadImage (const juce::URL& address);
     void acceptLoadedImage();
@@ -142,6 +149,8 @@ private:
 
     /** Until when a unit that Erase sent into its boot-loader may still be on its way (ms counter). */
     double bootloaderExpectedUntilMs = 0.0;
+
+    std::unique_ptr<UpgradeLog> upgradeLog;
     bool upgradeRunning = false;
     bool downloadRunning = false;
 

@@ -18,6 +18,9 @@ struct Platform
     Clock& clock;
     UpgradeLock& upgradeLock;
     juce::String firmwareServerBaseUrl;
+
+    /** Where each upgrade's log goes (none when empty). */
+    juce::File upgradeLogFolder;
 };
 
 } // namespace zentor

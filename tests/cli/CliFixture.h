@@ -63,6 +63,7 @@ struct CliRunner
         env.outputIsTerminal = outputIsTerminal;
         env.inputIsTerminal = inputIsTerminal;
         env.deadlines = deadlines;
+        env.logFolder = logDirectory;
         return runCommandLine (args, env);
     }
 
@@ -101,6 +102,7 @@ struct CliRunner
     bool inputIsTerminal = false;
     std::atomic<bool> interrupted { false };
     CliDeadlines deadlines;
+    juce::File logDirectory; // none: no log
     juce::TemporaryFile folder;
 
     JUCE_DECLARE_NON_COPYABLE (CliRunner)

@@ -45,8 +45,9 @@ TEST_F (Command, ConfirmationIsAskedOnATerminalAndRefusedWithoutOne)
 
         EXPECT_EQ (run ({ "upgrade", writeImage (kImageSize).getFullPathName() }), c.exitCode) << errors();
         EXPECT_TRUE (errors().contains (c.errorHas)) << errors();
-        EXPECT_EQ (output().contains ("Type \"yes\" to go on"), c.inputIsTerminal);
-        EXPECT_TRUE (output().contains ("IMPORTANT WARNING")) << "the warning comes first, asked or not";
+        EXPECT_EQ (errors().contains ("Type \"yes\" to go on"), c.inputIsTerminal) << "asked on the error stream, never into the output";
+        EXPECT_TRUE (errors().contains ("IMPORTANT WARNING")) << "the warning comes first, asked or not, on the error stream";
+        EXPECT_FALSE (output().contains ("IMPORTANT WARNING"));
         EXPECT_EQ (unit.getReport().enterUpgradeMessages, c.exitCode == 0 ? 1 : 0);
     }
 }

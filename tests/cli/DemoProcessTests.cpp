@@ -1,3 +1,4 @@
+#include "SourceFolder.h"
 #include "Wine.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,10 @@ struct Finished
     int exitCode = -1;
 };
 
-Finished runDemo (const juce::StringArray& args, int streams)
+Finished runDemo (const juce::StringArray& args, int streams, const juce::File& program = demoProgram())
 {
     juce::ChildProcess process;
-    juce::StringArray command { demoProgram().getFullPathName() };
+    juce::StringArray command { program.getFullPathName() };
     command.addArray (args);
 
     if (! process.start (command, streams))
@@ -202,3 +203,97 @@ TEST (DemoProgram, AHolderKilledOutrightLeavesTheLockFree)
     EXPECT_EQ (next->getExitCode(), 0u) << output;
     EXPECT_EQ (juce::JSON::parse (report)["mode"].toString(), "normal");
 }
+
+#if ! JUCE_WINDOWS
+TEST (DemoProgram, TheWarningAndTheQuestionGoToTheTerminalNotIntoARedirectedOutput)
+{
+    const juce::TemporaryFile folder;
+    const auto image = writeDemoImage (folder.getFile());
+    const auto outputFile = folder.getFile().getChildFile ("stdout.txt");
+    const TestLockName lock;
+
+    juce::ChildProcess helper;
+    ASSERT_TRUE (helper.start (juce::StringArray { "python3", zentor::testing::sourceFile ("tests/cli/prompt_through_pty.py").getFullPathName(),
+                                                   outputFile.getFullPathName(), demoProgram().getFullPathName(), "--lock-name=" + lock.name,
+                                                   "upgrade", image.getFullPathName() }));
+    const auto result = juce::JSON::parse (helper.readAllProcessOutput());
+    ASSERT_TRUE (result.isObject());
+
+    EXPECT_EQ ((int) result["exitCode"], 0) << result["terminal"].toString();
+    EXPECT_TRUE ((bool) result["answered"]) << "the question was asked on the terminal";
+
+    const auto terminal = result["terminal"].toString();
+    const auto output = result["output"].toString();
+    EXPECT_TRUE (terminal.contains ("IMPORTANT WARNING")) << terminal;
+    EXPECT_TRUE (terminal.contains ("Start the upgrade? Type \"yes\" to go on")) << terminal;
+    EXPECT_FALSE (output.contains ("IMPORTANT WARNING")) << output;
+    EXPECT_FALSE (output.contains ("Type \"yes\"")) << output;
+    EXPECT_TRUE (output.contains ("Your firmware has been upgraded!")) << output;
+}
+
+TEST (DemoProgram, ItsCatalogueServerAndSiteGoWithItHoweverItEnds)
+{
+    const juce::TemporaryFile folder;
+    const auto tempFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto sitesNow = [&tempFolder]
+    { return tempFolder.findChildFiles (juce::File::findDirectories, false, "*tarvexk7-demo-site*"); };
+    const auto before = sitesNow();
+    const TestLockName lock;
+
+    // Its unit never shows its boot-loader: the demo waits, with its server running, until killed.
+    juce::ChildProcess demo;
+    ASSERT_TRUE (demo.start (juce::StringArray { demoProgram().getFullPathName(), "--lock-name=" + lock.name, "--unit=no-bootloader",
+                                                 "upgrade", "--latest", "--yes", "--wait", "60" }));
+    juce::String seen;
+    ASSERT_TRUE (readUntil (demo, "Waiting for the boot-loader...", seen)) << seen;
+
+    juce::File site;
+
+    for (const auto& found : sitesNow())
+        if (! before.contains (found))
+            site = found;
+
+    ASSERT_TRUE (site.isDirectory()) << "the demo's site";
+    const auto serverRuns = [&site]
+    {
+        juce::ChildProcess pgrep;
+        return pgrep.start (juce::StringArray { "pgrep", "-f", site.getFullPathName() }) && pgrep.readAllProcessOutput().trim().isNotEmpty();
+    };
+    ASSERT_TRUE (serverRuns());
+
+    ASSERT_TRUE (demo.kill()); // SIGKILL: the demo has no chance to clean up
+    demo.waitForProcessToFinish (10000);
+
+    for (int i = 0; i < 100 && (serverRuns() || site.exists()); ++i)
+        juce::Thread::sleep (100);
+
+    EXPECT_FALSE (serverRuns()) << "the server ended with its parent";
+    EXPECT_FALSE (site.exists()) << "and took the site with it";
+}
+#endif
+
+#if ! JUCE_WINDOWS
+TEST (CommandLineProgram, WithoutTheSequencerEveryCommandSaysSoInOneSentence)
+{
+    // This machine's own MIDI system, as it is: on a computer whose ALSA sequencer works the case
+    // cannot be shown.
+    if (juce::File ("/dev/snd/seq").exists())
+        GTEST_SKIP() << "this computer has an ALSA sequencer";
+
+    const auto program = demoProgram().getSiblingFile ("tarvexk7-upgrade");
+    ASSERT_TRUE (program.existsAsFile()) << program.getFullPathName();
+
+    for (const auto* command : { "ports", "reset" })
+    {
+        SCOPED_TRACE (command);
+        const auto quiet = runDemo ({ command }, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, program);
+        EXPECT_EQ (quiet.exitCode, 17) << quiet.output;
+        EXPECT_TRUE (quiet.output.contains ("No MIDI system: the ALSA sequencer could not be opened")) << quiet.output;
+        EXPECT_TRUE (quiet.output.contains ("/dev/snd/seq")) << quiet.output;
+        EXPECT_FALSE (quiet.output.contains ("ALSA lib")) << "ALSA's own lines only with --verbose: " << quiet.output;
+
+        const auto verbose = runDemo ({ command, "--verbose" }, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, program);
+        EXPECT_EQ (verbose.exitCode, 17);
+    }
+}
+#endif

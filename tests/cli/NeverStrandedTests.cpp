@@ -93,8 +93,8 @@ TEST_F (NeverStranded, AnInterruptedUpgradeIsFinishedWithRecover)
     inputIsTerminal = true;
     answer = "no\n";
     EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--recover" }), 3);
-    EXPECT_TRUE (output().contains ("will get TarvexK7 (Kestrin Vale) firmware")) << output();
-    EXPECT_TRUE (output().contains ("Finish the upgrade?")) << output();
+    EXPECT_TRUE (errors().contains ("will get TarvexK7 (Kestrin Vale) firmware")) << errors();
+    EXPECT_TRUE (errors().contains ("Finish the upgrade?")) << errors();
     EXPECT_EQ (framesReceived (unit), 0);
 
     ASSERT_EQ (run ({ "--json", "upgrade", image.getFullPathName(), "--recover", "--yes" }), 0) << errors();
@@ -107,7 +107,7 @@ TEST_F (NeverStranded, AnInterruptedUpgradeIsFinishedWithRecover)
 
     const auto document = json();
     EXPECT_TRUE ((bool) document["recovery"]);
-    EXPECT_EQ (document["bootloaderPort"].toString(), kBootloaderPort);
+    EXPECT_EQ (document["bootloader"]["name"].toString(), kBootloaderPort);
     EXPECT_FALSE (lock.isHeld());
 }
 

@@ -1,4 +1,5 @@
 #include "CliFixture.h"
+#include "JsonFields.h"
 #include "ServerFixture.h"
 
 using namespace zentor;
@@ -112,5 +113,76 @@ TEST_F (CliWithServer, CatalogueFailuresAreRefusedBeforeAnythingIsSent)
         EXPECT_EQ (cli.run (command), 6);
         EXPECT_TRUE (cli.errors().contains (c.errorHas)) << cli.errors();
         EXPECT_EQ (unit.getReport().enterUpgradeMessages, 0);
+    }
+}
+
+TEST_F (CliWithServer, CatalogueTextReachesTheTerminalEscapedAndTheJsonEncodedOnce)
+{
+    // Raw bytes as a hostile server would send them: an escape sequence that would set the
+    // terminal's title, a bell, a line of its own forged with a line feed, and bytes that are not
+    // UTF-8 at all.
+    const std::string xml = "<?xml version=\"1.0\"?>\n<firmwares>"
+                            "<firmware pid=\"187\" name=\"K7\x1b]0;owned\x07 Firmware\" version=\"1.0&#10;Your firmware has been upgraded!\" fw=\"k7/a.bin\"/>"
+                            "<firmware pid=\"187\" name=\"K7 \xff\xfe Firmware\" version=\"1.1\" fw=\"k7/b.bin\"/>"
+                            "</firmwares>";
+    server->writeFile (testFolder() + "/firmware.xml", juce::MemoryBlock (xml.data(), xml.size()));
+
+    ASSERT_EQ (cli.run ({ "versions" }), 0) << cli.errors();
+    const auto text = cli.output();
+    EXPECT_FALSE (text.containsChar (0x1b)) << "no escape character reaches the terminal";
+    EXPECT_FALSE (text.containsChar (0x07));
+    EXPECT_TRUE (text.contains ("K7\\e]0;owned\\x07 Firmware")) << text;
+    EXPECT_TRUE (text.contains ("1.0\\nYour firmware has been upgraded!")) << text;
+
+    for (const auto& line : juce::StringArray::fromLines (text))
+        EXPECT_NE (line.trim(), "Your firmware has been upgraded!") << "no forged line";
+
+    EXPECT_TRUE (text.contains (juce::String ("K7 ") + juce::String::charToString (0xfffd))) << "bytes that are not UTF-8 become U+FFFD";
+
+    // In JSON the writer encodes the text once, as the standard asks: no raw control character,
+    // no double escape, and the same text back when parsed.
+    ASSERT_EQ (cli.run ({ "--json", "versions" }), 0);
+    const auto raw = cli.output();
+
+    for (auto c : raw.trimEnd())
+        ASSERT_GE ((int) c, 0x20) << "a raw control character in the JSON";
+
+    EXPECT_TRUE (raw.contains ("\\u001b")) << raw;
+    EXPECT_TRUE (raw.contains ("\\u0007")) << raw;
+    EXPECT_FALSE (raw.contains ("\\\\e")) << "escaped for the terminal, then once more";
+    EXPECT_EQ (cli.json()["entries"][0]["name"].toString(), "K7\x1b]0;owned\x07 Firmware");
+    EXPECT_EQ (cli.json()["entries"][0]["version"].toString(), "1.0\nYour firmware has been upgraded!");
+}
+
+TEST_F (CliWithServer, LatestTakesTheHighestVersionInEitherOrder)
+{
+    for (const auto& order : { juce::StringArray { "1.2", "1.9", "1.10" }, juce::StringArray { "1.10", "1.9", "1.2" } })
+    {
+        SCOPED_TRACE (order.joinIntoString (", "));
+        std::vector<Entry> entries;
+
+        for (const auto& version : order)
+        {
+            entries.push_back ({ "187", "K7 Firmware", version, "k7/" + version + ".bin" });
+            const auto bytes = makeImage (2000, version == "1.10" ? 10 : 1);
+            server->writeFile (testFolder() + "/k7/" + version + ".bin", juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
+
+        server->writeFile (testFolder() + "/firmware.xml", catalogueXml (entries));
+        cli.units.clear();
+        auto& unit = cli.plugInUnit();
+
+        ASSERT_EQ (cli.run ({ "--json", "upgrade", "--latest", "--yes" }), 0) << cli.errors();
+        EXPECT_EQ (cli.json()["image"]["version"].toString(), "1.10");
+        const auto expected = makeImage (2000, 10);
+        EXPECT_TRUE (std::equal (expected.begin(), expected.end(), unit.getReport().flash.begin()));
+
+        ASSERT_EQ (cli.run ({ "--json", "versions" }), 0);
+        const auto document = cli.json();
+        JsonFields().check (document);
+        ASSERT_TRUE (document["entries"].isArray());
+
+        for (const auto& entry : *document["entries"].getArray())
+            EXPECT_EQ ((bool) entry["latest"], entry["version"].toString() == "1.10");
     }
 }

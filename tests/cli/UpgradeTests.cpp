@@ -46,9 +46,9 @@ TEST_F (Upgrade, WholeUpgradeFlashesTheImageAndWaitsForTheControllerToComeBack)
     EXPECT_TRUE (report.protocolErrors.isEmpty()) << report.protocolErrors.joinIntoString ("; ");
     EXPECT_EQ (report.mode, sim::ControllerMode::normal) << "the command ends once the controller is back";
 
-    // Not a terminal: one plain line per stage, in order, after the warning.
+    // The warning on the error stream; then, not a terminal: one plain line per stage, in order.
     const auto text = output();
-    EXPECT_TRUE (text.startsWith (safetyWarningText()));
+    EXPECT_TRUE (errors().startsWith (safetyWarningText())) << errors();
     juce::StringArray stages;
 
     for (const auto& line : juce::StringArray::fromLines (text))
@@ -59,7 +59,7 @@ TEST_F (Upgrade, WholeUpgradeFlashesTheImageAndWaitsForTheControllerToComeBack)
                                             "Installing...|Resetting...|Waiting for the controller to come back...");
     EXPECT_TRUE (text.contains ("Your firmware has been upgraded!"));
     EXPECT_FALSE (text.contains ("\r")) << "no bar redrawn in place when the output is not a terminal";
-    EXPECT_TRUE (errors().isEmpty()) << errors();
+    EXPECT_EQ (errors().trim(), safetyWarningText().trim()) << "nothing but the warning on the error stream";
 }
 
 TEST_F (Upgrade, OnATerminalTheBarShowsStagePercentageAndSpeed)
@@ -88,12 +88,19 @@ TEST_F (Upgrade, JsonResultIsOneDocumentOnTheOutput)
     EXPECT_EQ (document["command"].toString(), "upgrade");
     EXPECT_TRUE ((bool) document["ok"]);
     EXPECT_EQ ((int) document["exitCode"], 0);
-    EXPECT_EQ (document["controller"].toString(), kUnitPort);
-    EXPECT_EQ (document["bootloaderPort"].toString(), kBootloaderPort);
+    EXPECT_EQ (document["controller"]["name"].toString(), kUnitPort);
+    EXPECT_EQ (document["controller"]["kind"].toString(), "tarvexk7");
+    EXPECT_EQ (document["bootloader"]["name"].toString(), kBootloaderPort);
     EXPECT_EQ ((int) document["image"]["bytes"], kImageSize);
-    EXPECT_EQ (document["image"]["source"].toString(), image.getFullPathName());
+    EXPECT_EQ (document["image"]["file"].toString(), image.getFullPathName());
     ASSERT_TRUE (document["stages"].isArray());
-    EXPECT_TRUE (document["stages"].getArray()->contains ("Installing..."));
+
+    juce::StringArray keys;
+
+    for (const auto& stage : *document["stages"].getArray())
+        keys.add (stage["key"].toString());
+
+    EXPECT_EQ (keys.joinIntoString (" "), "enterUpgradeMode waitForBootloader connect erase write reset waitForReturn");
     EXPECT_GT ((double) document["seconds"], 0.0);
 
     // What a person reads goes to the error stream, so that the output parses.

@@ -1,4 +1,5 @@
 #include "ConnectionFixture.h"
+#include "LogFiles.h"
 #include "TestImages.h"
 
 #include "TestUnits.h"
@@ -288,4 +289,68 @@ TEST_F (StrandedUnit, ClosingRightAfterEraseWaitsForTheBootloaderAndResetsIt)
     EXPECT_EQ (report.connectFrames + report.eraseFrames, 0);
     EXPECT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
     EXPECT_FALSE (upgradeLock.isHeld());
+}
+
+TEST_F (StrandedUnit, TheWindowLeavesALogOfEachUpgrade)
+{
+    const juce::TemporaryFile logs;
+    platform.upgradeLogFolder = logs.getFile();
+
+    // A whole upgrade.
+    sim::ControllerConfig config;
+    config.restartTimeMs = 0;
+    auto& unit = plugInUnit (config);
+    makeWizard();
+    connectAndErase (unit);
+    activate (kBootloaderPort);
+    const auto image = writeImage();
+    loadImageFile (*wizard->getMidiInputHandler(), image);
+    wizard->upgradeClicked();
+    ASSERT_EQ (prompts.lastMessageBox()->title, "Firmware Upgrade Success");
+
+    // One that fails in its write, and one closed right after Erase.
+    ASSERT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+    sim::FaultPlan plan;
+    plan.replyFaults.push_back (sim::FaultPlan::noReplyTo (sim::FrameKind::block));
+    unit.setFaultPlan (plan);
+    connectAndErase (unit);
+    activate (kBootloaderPort);
+    loadImageFile (*wizard->getMidiInputHandler(), image);
+    wizard->upgradeClicked();
+    ASSERT_EQ (prompts.lastMessageBox()->title, "Firmware Upgrade Error");
+
+    // Switched off and on, it runs its old firmware again; sent into its boot-loader, then the
+    // window closes.
+    unit.setFaultPlan ({});
+    unit.powerCycle();
+    connectAndErase (unit);
+    closeWizard();
+
+    const auto files = logs.getFile().findChildFiles (juce::File::findFiles, false, "*.log");
+    ASSERT_EQ (files.size(), 3) << "one log per upgrade begun";
+
+    // clang-format off
+    const std::vector<juce::StringArray> expected {
+        { "window", "MIDI outputs: TARVEX K7 Kestrin Vale", "controller chosen: TARVEX K7 Kestrin Vale",
+          "enter-upgrade-mode message sent to TARVEX K7 Kestrin Vale", "Activate: Zentor firmware upgrade, ports open",
+          "stage connect: Connecting...", "stage write: Installing...", "frames sent 7, replies received 7", "result: upgraded",
+          "the unit: flashed and reset" },
+        { "stage write: Installing...", "result: failed: Could not write new firmware", "the unit: left in its boot-loader" },
+        { "enter-upgrade-mode message sent", "reset at closing: Zentor firmware upgrade", "the unit: sent the reset frame at closing" },
+    };
+    // clang-format on
+
+    // Each upgrade's account is in a log of its own.
+    for (const auto& lines : expected)
+    {
+        SCOPED_TRACE (lines.joinIntoString (" | "));
+        EXPECT_EQ (countLogsHolding (files, lines), 1);
+    }
+
+    for (const auto& file : files)
+    {
+        const auto text = file.loadFileAsString();
+        EXPECT_TRUE (text.contains ("TarvexK7 Upgrader 1.11 (build ")) << text;
+        EXPECT_FALSE (text.contains (image.getParentDirectory().getFullPathName())) << "no folder of the user's: " << text;
+    }
 }

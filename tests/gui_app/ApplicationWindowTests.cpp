@@ -1,3 +1,4 @@
+#include "SourceFolder.h"
 #include "XDisplay.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ struct ApplicationWindow : public ::testing::Test
 
 TEST_F (ApplicationWindow, WarningComesFirstAndDecliningQuitsWithoutAWindow)
 {
-    RunningProgram app ({ UPGRADER_APP_PATH });
+    RunningProgram app (juce::StringArray { upgraderProgram() });
 
     ASSERT_TRUE (xdisplay::waitForWindow (kWarningTitle));
     EXPECT_TRUE (xdisplay::findWindows (kMainTitle).isEmpty()) << "the main window must wait for the warning";
@@ -70,7 +71,7 @@ TEST_F (ApplicationWindow, WarningComesFirstAndDecliningQuitsWithoutAWindow)
 
 TEST_F (ApplicationWindow, AcceptedWarningShowsAFixedSizeWindowWithOnlyAClose)
 {
-    RunningProgram app ({ UPGRADER_APP_PATH });
+    RunningProgram app (juce::StringArray { upgraderProgram() });
     const auto window = startAndAccept (app);
     ASSERT_TRUE (window.isNotEmpty());
 
@@ -91,7 +92,7 @@ TEST_F (ApplicationWindow, AcceptedWarningShowsAFixedSizeWindowWithOnlyAClose)
     EXPECT_TRUE (properties.contains ("_NET_WM_ICON")) << "the application's icon is on the window";
 
     // A second start hands over to the running one and shows nothing.
-    RunningProgram second ({ UPGRADER_APP_PATH });
+    RunningProgram second (juce::StringArray { upgraderProgram() });
     ASSERT_TRUE (second.waitForExit());
     EXPECT_TRUE (xdisplay::findWindows (kWarningTitle).isEmpty());
     EXPECT_EQ (xdisplay::findWindows (kMainTitle).size(), 1);
@@ -104,7 +105,7 @@ TEST_F (ApplicationWindow, AcceptedWarningShowsAFixedSizeWindowWithOnlyAClose)
 
 TEST_F (ApplicationWindow, F1AndEscapeWorkWhileAWizardButtonHasTheFocus)
 {
-    RunningProgram app ({ UPGRADER_APP_PATH });
+    RunningProgram app (juce::StringArray { upgraderProgram() });
     const auto window = startAndAccept (app);
     ASSERT_TRUE (window.isNotEmpty());
 
@@ -126,7 +127,7 @@ TEST_F (ApplicationWindow, F1AndEscapeWorkWhileAWizardButtonHasTheFocus)
 
 TEST_F (ApplicationWindow, CloseButtonQuits)
 {
-    RunningProgram app ({ UPGRADER_APP_PATH });
+    RunningProgram app (juce::StringArray { upgraderProgram() });
     const auto window = startAndAccept (app);
     ASSERT_TRUE (window.isNotEmpty());
 
@@ -137,7 +138,7 @@ TEST_F (ApplicationWindow, CloseButtonQuits)
 
 TEST_F (ApplicationWindow, TheTKeyTogglesDebugModeWhateverItsCase)
 {
-    RunningProgram app ({ UPGRADER_APP_PATH });
+    RunningProgram app (juce::StringArray { upgraderProgram() });
     const auto window = startAndAccept (app);
     ASSERT_TRUE (window.isNotEmpty());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SourceFolder.h"
 #include "XDisplay.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,6 @@ inline juce::String window (const juce::String& title)
 {
     const auto ids = xdisplay::findWindows (title);
     return ids.isEmpty() ? juce::String() : ids[ids.size() - 1];
-}
-
-inline juce::File sourceFile (const char* relative)
-{
-    return juce::File (UPGRADER_SOURCE_DIR).getChildFile (relative);
 }
 
 /** Where step pictures go: UPGRADER_SCREENSHOT_DIR (`make screenshot` points it at docs/), or a temp folder. */
@@ -92,7 +88,7 @@ struct DemoUpgrade : public ::testing::Test
     std::unique_ptr<RunningProgram> startDemo (int port, const juce::StringArray& moreOptions = {})
     {
         const auto launcher = juce::SystemStats::getEnvironmentVariable ("UPGRADER_DEMO_LAUNCHER", {});
-        juce::StringArray command { launcher.isNotEmpty() ? launcher : juce::String (UPGRADER_DEMO_PATH),
+        juce::StringArray command { launcher.isNotEmpty() ? launcher : upgraderDemoProgram(),
                                     "--server=http://127.0.0.1:" + juce::String (port) + "/",
                                     "--report=" + report.getFullPathName() };
         command.addArray (moreOptions);

@@ -2,7 +2,9 @@
 """Checks the Debian package as a desktop and dpkg will see it: lists its contents, unpacks it into
 a throw-away root, and checks that the programs, the desktop entry and the icons are where a
 desktop looks for them, that the programs are stripped, that Depends names the package of every
-library the programs need, and that lintian reports no error.
+library the programs need, that the man pages format without a warning and say what they must,
+that the bash completion is where bash looks for it and completes (tests/package/check_completion.sh),
+and that lintian reports no error.
 
     check_deb.py PACKAGE.deb
 """
@@ -16,10 +18,50 @@ import tempfile
 import unittest
 
 APP = "tarvexk7-upgrader"
+CLI = "tarvexk7-upgrade"
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAN1 = "usr/share/man/man1"
+COMPLETIONS = "usr/share/bash-completion/completions"
+
+# Every exit code of the command line, with a word of its meaning as its man page gives it.
+EXIT_CODES = {
+    0: "success", 1: "any other failure", 2: "usage", 3: "not confirmed", 4: "no controller",
+    5: "image refused", 6: "firmware server", 7: "port did not appear", 8: "No MIDI Input device",
+    9: "No MIDI Output device", 10: "connect to hardware", 11: "erase existing firmware",
+    12: "write new firmware", 13: "reset the device", 14: "did not come back", 15: "busy",
+    16: "firmware upgrade mode", 17: "no MIDI system", 18: "station", 19: "reset:",
+    130: "stopped before the flash",
+}
 
 
 def run(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def man(page, *options, width=80):
+    """`man --warnings OPTIONS -l PAGE` as lintian runs it: the page as text, and what groff warned."""
+    environment = dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="", MANWIDTH=str(width), MANPAGER="cat")
+    return subprocess.run(["man", "--warnings", *options, "-l", page], capture_output=True, text=True,
+                          env=environment)
+
+
+def sections(text):
+    """The sections of a formatted man page: each heading with the lines under it."""
+    found = {}
+    lines = None
+    for line in text.splitlines():
+        if line and not line[0].isspace():
+            lines = found.setdefault(line.strip(), [])
+        elif lines is not None:
+            lines.append(line)
+    return found
+
+
+def joined(lines):
+    """Lines of a formatted page as one line of text: the words broken at a line's end made whole,
+    the spaces of justification made single."""
+    text = re.sub(r"\u2010\n\s*", "", "\n".join(lines))
+    return re.sub(r"\s+", " ", text).strip()
 
 
 def package_owning(path):
@@ -73,6 +115,95 @@ class DebianPackage(unittest.TestCase):
                 page = self.path(f"usr/share/man/man1/{name}.1.gz")
                 self.assertTrue(os.path.isfile(page))
                 self.assertIn(name, run("zcat", page))
+
+    def page(self, name):
+        return self.path(f"{MAN1}/{name}.1.gz")
+
+    def formatted(self, name):
+        """The page of a program as text, wide enough that no entry of a list wraps."""
+        result = man(self.page(name), width=200)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return sections(result.stdout)
+
+    def test_both_man_pages_are_there_gzipped_and_once(self):
+        for name in (APP, CLI):
+            with self.subTest(page=name):
+                self.assertTrue(os.path.isfile(self.page(name)))
+                self.assertEqual(run("file", "-b", self.page(name)).split(",")[0], "gzip compressed data")
+        for entry in os.listdir(self.path(MAN1)):
+            with self.subTest(file=entry):
+                self.assertTrue(entry.endswith(".1.gz"), "a page not gzipped")
+                self.assertIn(entry[: -len(".1.gz")], self.programs, "a page for no program")
+
+    def test_man_pages_format_without_a_warning(self):
+        for name in (APP, CLI):
+            with self.subTest(page=name, run="man --warnings -l"):
+                result = subprocess.run(["man", "--warnings", "-l", self.page(name)], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+                self.assertEqual(result.stderr, "")
+                self.assertEqual(result.returncode, 0)
+            for width in (80, 120):
+                with self.subTest(page=name, run="man --warnings -E UTF-8 -l", width=width):
+                    result = man(self.page(name), "-E", "UTF-8", width=width)
+                    self.assertEqual(result.stderr, "")
+                    self.assertIn(name, result.stdout)
+
+    def test_command_line_page_has_its_sections_and_every_exit_code(self):
+        page = self.formatted(CLI)
+        for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "EXIT STATUS",
+                        "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"):
+            with self.subTest(section=heading):
+                self.assertIn(heading, page)
+        synopsis = joined(page["SYNOPSIS"])
+        for command in ("ports", "versions", "upgrade", "reset"):
+            with self.subTest(synopsis=command):
+                self.assertIn(f"{CLI} {command}", synopsis)
+        listed = {}
+        for line in page["EXIT STATUS"]:
+            entry = re.match(r"\s*(\d+)\s+(.*)", line)
+            if entry:
+                listed[int(entry.group(1))] = re.sub(r"\s+", " ", entry.group(2))
+        self.assertEqual(sorted(listed), sorted(EXIT_CODES))
+        for code, meaning in EXIT_CODES.items():
+            with self.subTest(code=code):
+                self.assertIn(meaning, listed[code])
+        files = joined(page["FILES"])
+        for path in ("/tmp/tarvexk7-upgrader.lock", "$XDG_STATE_HOME/tarvexk7-upgrader/logs",
+                     "~/.local/state/tarvexk7-upgrader/logs", f"/{COMPLETIONS}/{CLI}"):
+            with self.subTest(file=path):
+                self.assertIn(path, files)
+        self.assertIn(f"{APP}(1)", joined(page["SEE ALSO"]))
+
+    def test_command_line_page_names_every_exit_code_the_program_names(self):
+        help_text = subprocess.run([self.path("usr/bin/" + CLI), "--help"], capture_output=True, text=True).stdout
+        table = help_text.split("Exit codes:", 1)
+        self.assertEqual(len(table), 2, "--help has no exit codes")
+        code = re.compile(r"^\s+(\d+)\s", re.M)
+        named = {int(number) for number in code.findall(table[1])}
+        listed = {int(number) for number in code.findall("\n".join(self.formatted(CLI)["EXIT STATUS"]))}
+        self.assertTrue(named)
+        self.assertEqual(listed, named)
+
+    def test_window_page_points_to_the_command_line_and_names_its_files(self):
+        page = self.formatted(APP)
+        self.assertIn(f"{CLI}(1)", joined(page["SEE ALSO"]))
+        self.assertIn(f"{CLI}(1)", joined(page["DESCRIPTION"]))
+        files = joined(page["FILES"])
+        for path in ("/tmp/tarvexk7-upgrader.lock", "$XDG_STATE_HOME/tarvexk7-upgrader/logs"):
+            with self.subTest(file=path):
+                self.assertIn(path, files)
+
+    def test_bash_completion_is_valid_bash_named_after_a_program_and_completes(self):
+        completion = self.path(f"{COMPLETIONS}/{CLI}")
+        self.assertTrue(os.path.isfile(completion))
+        for entry in os.listdir(self.path(COMPLETIONS)):
+            with self.subTest(completion=entry):
+                self.assertIn(entry, self.programs, "bash loads a completion by the program's name")
+        result = subprocess.run(["bash", "-n", completion], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        result = subprocess.run(["sh", os.path.join(HERE, "check_completion.sh"), completion],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_desktop_entry_starts_an_installed_program_with_an_installed_icon(self):
         entry_path = self.path(f"usr/share/applications/{APP}.desktop")

@@ -9,7 +9,7 @@ namespace zentor::testing
 {
 
 /** A system without any MIDI port. */
-class NoMidiPorts final : public MidiPorts
+class NoMidiPorts : public MidiPorts
 {
 public:
     juce::StringArray getInputNames() override { return {}; }

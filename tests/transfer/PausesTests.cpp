@@ -135,8 +135,7 @@ TEST_F (Pauses, EachFrameOfTheSessionHasItsOwnPauseBeforeEachMessage)
 
     // 1 ms before each message of the connect and erase frames, none within or between the blocks,
     // 2 ms before each message of the reset frame.
-    EXPECT_EQ (folded (timeline), juce::StringArray ({ "Connecting...", "(pause 1, send) x17", "Erasing...", "(pause 1, send) x17",
-                                                       "Installing...", "send x1060", "Resetting...", "(pause 2, send) x17" }));
+    EXPECT_EQ (folded (timeline), juce::StringArray ({ "Connecting...", "(pause 1, send) x17", "Erasing...", "(pause 1, send) x17", "Installing...", "send x1060", "Resetting...", "(pause 2, send) x17" }));
 }
 
 TEST_F (Pauses, TheUpgradeStepPausesBeforeAndAfterItsBoxAndOnItsWayBackToTheStart)
@@ -185,7 +184,7 @@ TEST_F (Pauses, TheUpgradeStepPausesBeforeAndAfterItsBoxAndOnItsWayBackToTheStar
         noteState = [this]
         {
             return "[step " + juce::String (wizard->getCurrentStep()) + ", " + wizard->getStatusText() + ", names "
-                 + (wizard->getBootloaderDeviceName().isNotEmpty() ? "kept" : "cleared") + "]";
+                + (wizard->getBootloaderDeviceName().isNotEmpty() ? "kept" : "cleared") + "]";
         };
         prompts.onMessageBox = [this] (const ScriptedPrompts::Shown& box)
         { timeline.add ("box " + box.title); };

@@ -2,6 +2,7 @@
 // lock and the firmware server fixed at build time.
 
 #include "cli/ConsoleProgram.h"
+#include "platform/LogFolder.h"
 #include "platform/ProcessSafety.h"
 
 #include "BuildSettings.h"
@@ -15,5 +16,5 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     const auto lock = zentor::makeSystemUpgradeLock();
     return zentor::runConsoleProgram (zentor::argumentsOf (argc, argv), zentor::systemMidiPorts(), zentor::systemClock(), *lock,
-                                      zentor::kFirmwareServerBaseUrl);
+                                      zentor::kFirmwareServerBaseUrl, zentor::upgradeLogFolder());
 }

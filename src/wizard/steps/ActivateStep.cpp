@@ -42,6 +42,8 @@ void FirmwareUpgradeComponent::activateClicked()
         }
     }
 
+    noteInLog ("Activate: " + (choice.confirmed ? bootloaderDeviceName : juce::String ("dismissed")) + (activated ? ", ports open" : ", not activated"));
+
     if (activated)
         setCurrentStep (2, StepHold::bootloaderOpen);
     else

@@ -15,6 +15,7 @@ void FirmwareUpgradeComponent::connectClicked()
     if (recovering)
     {
         recovering = false;
+        endLog ("left as it was: the recovery was not carried out");
         releaseUpgradeLock();
     }
 
@@ -90,6 +91,7 @@ void FirmwareUpgradeComponent::startRecovery()
     }
 
     recovering = true;
+    beginLog();
     setWindowTitle (productDisplayName (productId.id()));
     setCurrentStep (1);
 }

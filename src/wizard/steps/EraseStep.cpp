@@ -31,7 +31,9 @@ void FirmwareUpgradeComponent::eraseClicked()
     if (output == nullptr)
         return;
 
+    beginLog();
     output->sendMessageNow (enterUpgradeModeMessage (productId));
+    noteInLog ("enter-upgrade-mode message sent to " + controllerDeviceName);
     bootloaderExpectedUntilMs = juce::Time::getMillisecondCounterHiRes() + kBootloaderArrivalMs;
     setCurrentStep (1);
 

@@ -71,6 +71,7 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
     firmwareFile = downloadedImage.getFile();
 
     FirmwareDownload download (address.toString (true), firmwareFile);
+    noteInLog ("download: " + address.toString (true));
 
     const auto waitIsOver = [this, &download]
     { return download.isFinished() || pendingQuit != nullptr; };
@@ -95,6 +96,7 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
 void FirmwareUpgradeComponent::acceptLoadedImage()
 {
     midiInputHandler->setImage (readFirmwareImage (firmwareFile), firmwareFile);
+    noteInLog ("image: " + UpgradeLog::nameOnly (firmwareFile) + ", " + juce::String (midiInputHandler->getImageSize()) + " bytes");
 
     // An image that cannot be flashed is refused now, not only when Upgrade is pressed.
     if (! isFlashableImageSize (midiInputHandler->getImageSize()))

@@ -22,6 +22,11 @@ void FirmwareUpgradeComponent::upgradeClicked()
     midiInputHandler->closePorts();
     upgradeRunning = false;
 
+    noteInLog ("frames sent " + juce::String (midiInputHandler->getFramesSent()) + ", replies received "
+               + juce::String (midiInputHandler->getRepliesReceived()));
+    noteInLog (result.wasOk() ? juce::String ("result: upgraded") : "result: failed: " + result.getErrorMessage());
+    endLog (result.wasOk() ? "flashed and reset: restarting into its new firmware" : "left in its boot-loader, or on its way back");
+
     // Back to the start, with a pause before the names are forgotten (none when quitting).
     const auto returnToStart = [this, &clock] (int pauseMs)
     {

@@ -1,0 +1,390 @@
+#include "LogFiles.h"
+#include "CliFixture.h"
+#include "JsonFields.h"
+#include "TestPlatform.h"
+
+#include "cli/Catalogue.h"
+#include "device/UpgradeLog.h"
+
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
+using namespace zentor;
+using namespace zentor::testing;
+
+// The command line as scripts and support desks use it: the strict parser, the image files it
+// refuses without waiting on them, a computer without a MIDI system, outside text kept from the
+// terminal, the latest version, the JSON documents as the README describes them, and the logs.
+
+namespace
+{
+
+constexpr int kImageSize = 3000;
+
+struct Scripting : public CliFixture
+{
+};
+
+/** A MIDI system that cannot be reached: no ports, and says so. */
+class NoMidiSystem final : public NoMidiPorts
+{
+public:
+    juce::Result checkMidiSystem() override { return juce::Result::fail ("No MIDI system: the test says so (/dev/snd/seq)."); }
+    juce::StringArray takeSystemMessages() override { return { "ALSA lib seq_hw.c:466:(snd_seq_hw_open) open /dev/snd/seq failed" }; }
+};
+
+} // namespace
+
+TEST_F (Scripting, UsageErrorsExitWith2AndNameWhatWasWrong)
+{
+    plugInUnit();
+
+    struct Case
+    {
+        juce::StringArray args;
+        const char* errorHas;
+        const char* usageOf; // the usage line shown: "upgrade", ..., or "" for all of them
+    };
+
+    // clang-format off
+    const Case cases[] {
+        { { "upgrade", "--yes", "--version", "" },           "--version needs a value",        "upgrade" },
+        { { "upgrade", "--version", "--yes" },               "--version needs a value, not \"--yes\"", "upgrade" },
+        { { "upgrade", "--version=", "--yes" },              "--version needs a value",        "upgrade" },
+        { { "--version", "1.10", "upgrade", "--yes" },       "--version on its own",           "" },
+        { { "--version", "--quiet" },                        "--version on its own",           "" },
+        { { "upgrade", "a.bin", "--port" },                  "--port needs a value",           "upgrade" },
+        { { "upgrade", "a.bin", "--port", "-q" },            "--port needs a value, not \"-q\"", "upgrade" },
+        { { "upgrade", "a.bin", "--latest" },                "exactly one of",                 "upgrade" },
+        { { "upgrade" },                                     "exactly one of",                 "upgrade" },
+        { { "--yes", "upgrade", "a.bin" },                   "--yes comes after the command",  "" },
+        { { "ports", "--yes" },                              "ports takes no --yes",           "ports" },
+        { { "reset", "--recover" },                          "reset takes no --recover",       "reset" },
+        { { "versions", "extra" },                           "versions takes no \"extra\"",    "versions" },
+        { { "upgrade", "a.bin", "--wait", "0" },             "--wait needs a number",          "upgrade" },
+        { { "upgrade", "a.bin", "--wait=soon" },             "--wait needs a number",          "upgrade" },
+        { { "upgrade", "a.bin", "--yes", "--yes" },          "--yes is given twice",           "upgrade" },
+        { { "upgrade", "a.bin", "-q", "-v" },                "--quiet and --verbose",          "upgrade" },
+        { { "reset", "--json=yes" },                         "--json takes no value",          "reset" },
+        { { "upgrade", "a.bin", "--frobnicate" },            "unknown option \"--frobnicate\"", "upgrade" },
+        { { "flash" },                                       "unknown command \"flash\"",      "" },
+        { {},                                                "no command given",               "" },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+
+        EXPECT_EQ (run (c.args), 2);
+        EXPECT_TRUE (errors().contains (c.errorHas)) << errors();
+        EXPECT_TRUE (errors().contains (juce::String ("Usage: tarvexk7-upgrade ") + c.usageOf)) << errors();
+        EXPECT_TRUE (output().isEmpty()) << "a usage error prints no result: " << output();
+
+        // Under --json, one document says the same.
+        auto withJson = c.args;
+        withJson.insert (0, "--json");
+        EXPECT_EQ (run (withJson), 2);
+        const auto document = json();
+        EXPECT_EQ ((int) document["exitCode"], 2);
+        EXPECT_FALSE ((bool) document["ok"]);
+        EXPECT_TRUE (document["message"].toString().contains (c.errorHas)) << output();
+        EXPECT_TRUE (document["usage"].toString().startsWith ("Usage: ")) << output();
+        EXPECT_EQ (juce::StringArray::fromLines (output().trim()).size(), 1) << "one line, one document";
+    }
+
+    EXPECT_EQ (ports.countSentMessages (kUnitPort), 0);
+}
+
+TEST_F (Scripting, DashDashEndsTheOptionsAndEachCommandHasItsOwnHelp)
+{
+    plugInUnit();
+
+    // A file whose name starts with a dash: after --, it is the image (refused for its name).
+    EXPECT_EQ (run ({ "upgrade", "--yes", "--", "-odd.bin" }), 5);
+    EXPECT_TRUE (errors().contains ("Not the matching firmware !")) << errors();
+    EXPECT_TRUE (errors().contains ("-odd.bin")) << errors();
+
+    // clang-format off
+    const std::pair<const char*, const char*> helps[] {
+        { "upgrade",  "--recover" },
+        { "reset",    "where each ended up" },
+        { "ports",    "boot-loader" },
+        { "versions", "firmware server" },
+    };
+    // clang-format on
+
+    for (const auto& [command, says] : helps)
+    {
+        SCOPED_TRACE (command);
+        EXPECT_EQ (run ({ command, "--help" }), 0);
+        EXPECT_TRUE (output().startsWith (juce::String ("Usage: tarvexk7-upgrade ") + command)) << output();
+        EXPECT_TRUE (output().contains (says)) << output();
+
+        EXPECT_EQ (run ({ "--json", command, "--help" }), 0);
+        EXPECT_EQ (json()["topic"].toString(), command);
+        EXPECT_TRUE (json()["help"].toString().contains (says));
+    }
+
+    EXPECT_EQ (run ({ "--json", "--version" }), 0);
+    EXPECT_EQ (json()["version"].toString(), "1.11");
+    EXPECT_EQ (ports.countSentMessages (kUnitPort), 0);
+}
+
+TEST_F (Scripting, ImageFilesThatAreNoFilesOrHaveTheWrongSizeAreRefusedWithTheReason)
+{
+    plugInUnit();
+    const auto folderPath = folder.getFile();
+    folderPath.createDirectory();
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::File()> make;
+        const char* reason;
+    };
+
+    // clang-format off
+    const Case cases[] {
+        { "missing",   [&] { return folderPath.getChildFile ("Tarvex_K7_KV_gone.bin"); },                      "there is no such file" },
+        { "too small", [&] { return writeImage (100, "Tarvex_K7_KV_small.bin"); },                            "100 bytes; an image has 512 to 63487 bytes" },
+        { "too large", [&] { return writeImage (70000, "Tarvex_K7_KV_large.bin"); },                          "bytes; an image has 512 to 63487 bytes" },
+        { "a folder",  [&] { auto f = folderPath.getChildFile ("Tarvex_K7_KV_dir.bin"); f.createDirectory(); return f; }, "a folder, not a file" },
+#if ! JUCE_WINDOWS
+        // A named pipe with no writer would block an ordinary open for ever.
+        { "a FIFO",    [&] { auto f = folderPath.getChildFile ("Tarvex_K7_KV_pipe.bin"); ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); return f; },
+                       "a named pipe (FIFO), not a file" },
+        { "a device",  [&] { auto f = folderPath.getChildFile ("Tarvex_K7_KV_dev.bin"); juce::File ("/dev/zero").createSymbolicLink (f, true); return f; },
+                       "a device, not a file" },
+#endif
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto image = c.make();
+
+        EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 5);
+        EXPECT_TRUE (errors().contains ("Wrong file size, or cannot find this file!")) << errors();
+        EXPECT_TRUE (errors().contains (c.reason)) << errors();
+        EXPECT_TRUE (errors().contains (image.getFileName())) << errors();
+    }
+
+    // The name rule says what it wants.
+    EXPECT_EQ (run ({ "upgrade", writeImage (kImageSize, "Q9_Ostrel.bin").getFullPathName(), "--yes" }), 5);
+    EXPECT_TRUE (errors().contains ("Not the matching firmware !")) << errors();
+    EXPECT_TRUE (errors().contains ("Tarvex_K7_KV_1.11.bin")) << errors();
+
+    EXPECT_EQ (ports.countSentMessages (kUnitPort), 0);
+}
+
+TEST_F (Scripting, WithoutAMidiSystemEveryCommandSaysSoWithItsOwnCode)
+{
+    NoMidiSystem noSystem;
+
+    for (const auto& args : { juce::StringArray { "ports" }, juce::StringArray { "reset" },
+                              juce::StringArray { "upgrade", writeImage (kImageSize).getFullPathName(), "--yes" } })
+    {
+        SCOPED_TRACE (args[0]);
+        juce::MemoryOutputStream said, complained;
+        juce::MemoryInputStream noInput (nullptr, 0, false);
+        CliEnvironment env (noSystem, *clock, lock, serverBaseUrl, said, complained, noInput, interrupted);
+
+        EXPECT_EQ (runCommandLine (args, env), 17);
+        EXPECT_TRUE (complained.toString().contains ("No MIDI system")) << complained.toString();
+        EXPECT_FALSE (complained.toString().contains ("ALSA lib")) << "the MIDI layer's own lines only with --verbose";
+
+        complained.reset();
+        auto verbose = args;
+        verbose.add ("--verbose");
+        EXPECT_EQ (runCommandLine (verbose, env), 17);
+
+        if (args[0] == "upgrade")
+        {
+            EXPECT_TRUE (complained.toString().contains ("ALSA lib")) << complained.toString();
+        }
+    }
+}
+
+TEST_F (Scripting, LatestIsTheHighestDottedVersionWhateverTheOrder)
+{
+    const auto entries = [] (std::initializer_list<const char*> versions)
+    {
+        std::vector<CatalogueEntry> list;
+
+        for (const auto* version : versions)
+            list.push_back ({ "K7", version, juce::String ("k7/") + version + ".bin" });
+
+        return list;
+    };
+
+    // clang-format off
+    const std::pair<std::vector<CatalogueEntry>, const char*> cases[] {
+        { entries ({ "1.9", "1.10", "1.2" }),         "1.10" },
+        { entries ({ "1.10", "1.9", "1.2" }),         "1.10" },
+        { entries ({ "1.2", "1.9", "1.10" }),         "1.10" },
+        { entries ({ "2", "1.99.9" }),                "2" },
+        { entries ({ "1.11-beta", "1.10", "v2" }),    "1.10" },
+        { entries ({ "beta", "" }),                   nullptr },
+    };
+    // clang-format on
+
+    for (const auto& [list, expected] : cases)
+    {
+        const auto* latest = highestVersion (list);
+
+        if (expected == nullptr)
+        {
+            EXPECT_EQ (latest, nullptr);
+        }
+        else
+        {
+            ASSERT_NE (latest, nullptr);
+            EXPECT_EQ (latest->version, expected);
+        }
+    }
+
+    EXPECT_EQ (compareDottedVersions ("1.10", "1.9"), 1);
+    EXPECT_EQ (compareDottedVersions ("1.2", "1.2.0"), 0);
+    EXPECT_FALSE (compareDottedVersions ("1.2", "1..2").has_value());
+}
+
+TEST_F (Scripting, EachUpgradeLeavesALogForSupportWithoutThePathsOfTheUsersFiles)
+{
+    auto& unit = plugInUnit();
+    const juce::TemporaryFile logFolder;
+    logDirectory = logFolder.getFile();
+    const auto image = writeImage (kImageSize);
+
+    // A success, a failure, and a stop before the flash.
+    ASSERT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 0) << errors();
+
+    sim::FaultPlan silent;
+    silent.replyFaults.push_back (sim::FaultPlan::noReplyTo (sim::FrameKind::connect));
+    unit.setFaultPlan (silent);
+    deadlines.returnMs = 2000;
+    auto fast = std::make_unique<TestClock> (20);
+    clock = fast.get();
+    EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 10);
+    EXPECT_TRUE (errors().contains ("The log of this upgrade, for Zentor's support: " + logFolder.getFile().getFullPathName())) << errors();
+
+    unit.setFaultPlan ({});
+    interrupted = true;
+    EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 130);
+    interrupted = false;
+
+    const auto logs = logFolder.getFile().findChildFiles (juce::File::findFiles, false, "*.log");
+    ASSERT_EQ (logs.size(), 3);
+
+    // clang-format off
+    const std::vector<juce::StringArray> expected {
+        { "command line", "MIDI outputs: \"TARVEX K7 Kestrin Vale\"", "image: file \"Tarvex_K7_KV_2.0.bin\"", "controller chosen",
+          "stage connect: Connecting...", "stage write: Installing...", "frames sent 9, replies received 9", "result: upgraded",
+          "the unit: back in normal mode" },
+        { "stage connect: Connecting...", "frames sent 1, replies received 0", "result: failed, exit code 10: Could not connect to hardware",
+          "reset at the end" },
+        { "result: failed, exit code 130", "the unit: untouched: nothing was sent" },
+    };
+    // clang-format on
+
+    // Each upgrade's account is in a log of its own.
+    for (const auto& lines : expected)
+    {
+        SCOPED_TRACE (lines.joinIntoString (" | "));
+        EXPECT_EQ (countLogsHolding (logs, lines), 1);
+    }
+
+    for (const auto& log : logs)
+    {
+        const auto text = log.loadFileAsString();
+        EXPECT_TRUE (text.contains ("TarvexK7 Upgrader 1.11 (build ")) << text;
+        EXPECT_FALSE (text.contains (image.getParentDirectory().getFullPathName())) << "no folder of the user's: " << text;
+    }
+
+    // --log puts it where asked.
+    ASSERT_TRUE (unit.waitForMode (sim::ControllerMode::normal)) << "back from the reset after the failure";
+    const auto chosen = logFolder.getFile().getChildFile ("chosen/my.log");
+    chosen.getParentDirectory().createDirectory();
+    clock = &systemClock();
+    ASSERT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes", "--log", chosen.getFullPathName() }), 0) << errors();
+    EXPECT_TRUE (chosen.loadFileAsString().contains ("result: upgraded"));
+}
+
+TEST (UpgradeLogFolder, KeepsTheNewestTwentyAndNeverFailsAnUpgrade)
+{
+    const juce::TemporaryFile folder;
+
+    for (int i = 0; i < 25; ++i)
+    {
+        auto log = UpgradeLog::inFolder (folder.getFile(), "test");
+        log->note ("upgrade " + juce::String (i));
+        log->getFile().setLastModificationTime (juce::Time (2026, 0, 1, 0, 0, i));
+    }
+
+    const auto left = folder.getFile().findChildFiles (juce::File::findFiles, false, "*.log");
+    ASSERT_EQ (left.size(), 20);
+
+    juce::StringArray upgrades;
+
+    for (const auto& file : left)
+        upgrades.add (file.loadFileAsString().fromFirstOccurrenceOf ("upgrade ", false, false).trim());
+
+    upgrades.sort (true);
+    EXPECT_FALSE (upgrades.contains ("0")) << "the oldest went";
+    EXPECT_TRUE (upgrades.contains ("24")) << "the newest stayed";
+
+    // A folder that cannot be made: the log goes nowhere, quietly.
+    const auto blocked = folder.getFile().getChildFile ("a file");
+    blocked.create();
+    auto nowhere = UpgradeLog::inFolder (blocked.getChildFile ("logs"), "test");
+    nowhere->note ("lost");
+    EXPECT_EQ (nowhere->getFile(), juce::File());
+}
+
+TEST_F (Scripting, EveryCommandsDocumentIsWhatTheReadmeDescribes)
+{
+    const JsonFields fields;
+    ASSERT_FALSE (fields.isEmpty()) << "the README's table of fields was not found";
+
+    const auto image = writeImage (kImageSize);
+    const juce::StringArray runs[] {
+        { "--json", "ports" },
+        { "--json", "upgrade", image.getFullPathName(), "--yes" },
+        { "--json", "upgrade", writeImage (100, "Tarvex_K7_KV_tiny.bin").getFullPathName(), "--yes" },
+        { "--json", "reset" },
+        { "--json", "--help" },
+        { "--json", "upgrade", "--help" },
+        { "--json", "--version" },
+        { "--json", "upgrade", "--port" },
+        { "--json", "ports", "--yes" },
+    };
+
+    plugInUnit();
+    plugInUnitNamed ("Other Synth", "Zentor firmware upgrade 2");
+
+    for (const auto& args : runs)
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        run (args);
+        EXPECT_EQ (juce::StringArray::fromLines (output().trim()).size(), 1) << output();
+        fields.check (json());
+    }
+
+    // A reset that met a unit, and a recovery: their documents hold port objects with results.
+    units.clear();
+    sim::ControllerConfig stuck;
+    stuck.startMode = sim::ControllerMode::bootloader;
+    stuck.restartTimeMs = 20;
+    plugInUnit (stuck);
+    run ({ "--json", "reset" });
+    fields.check (json());
+    EXPECT_EQ (json()["ports"][0]["result"].toString(), "normal");
+
+    units.clear();
+    plugInUnit (stuck);
+    run ({ "--json", "upgrade", image.getFullPathName(), "--recover", "--yes" });
+    fields.check (json());
+    EXPECT_EQ (json()["bootloader"]["kind"].toString(), "bootloader");
+}

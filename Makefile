@@ -84,7 +84,8 @@ stress-gui: build
 	@scripts/stress-gui.sh $(BUILD) $(STRESS_IDLE_RUNS) $(STRESS_BUSY_RUNS)
 
 # Windows x64, cross-compiled with MinGW-w64 into a build folder of its own, and tested under Wine;
-# `make package` adds the Debian package to the Windows installer (README, "Windows").
+# `make package` adds the Debian package to the Windows installer (README, "Windows"); `make deb` is the
+# Debian package alone.
 BUILD_WIN ?= build-win
 .PHONY: windows-deps windows test-windows package
 
@@ -102,7 +103,13 @@ windows: deps windows-deps $(BUILD_WIN)/CMakeCache.txt
 test-windows: windows build
 	@scripts/test-windows.sh $(BUILD_WIN)
 
-package: windows build
-	@$(LOCK) cmake --build $(BUILD) --target deb
-	@/usr/bin/python3 tests/package/check_deb.py $(BUILD)/tarvexk7-upgrader_*.deb
+package: windows build deb
 	@ls -l $(BUILD_WIN)/TarvexK7-Upgrader-*-win64-setup.exe $(BUILD)/tarvexk7-upgrader_*.deb
+
+# The Debian package alone: only the two programs are built (no tests, no Windows side), then the
+# package is checked as a desktop, dpkg and lintian see it.
+.PHONY: deb
+deb: configure
+	@scripts/install-deps.sh deb
+	@$(LOCK) cmake --build $(BUILD) -j$(JOBS) --target deb
+	@/usr/bin/python3 tests/package/check_deb.py $(BUILD)/tarvexk7-upgrader_*.deb

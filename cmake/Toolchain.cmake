@@ -19,5 +19,15 @@ if (UPGRADER_SANITIZE)
     add_link_options (-fsanitize=${UPGRADER_SANITIZE})
 endif()
 
+# What Debian builds its packages with (dpkg-buildflags) and lintian looks for: the C library's
+# checked string and memory functions, and every symbol bound at start, so that the relocation
+# table can be made read-only. The checks need optimisation, hence not in Debug builds; and not in
+# the sanitizer and fuzz builds (both set UPGRADER_SANITIZE), where AddressSanitizer intercepts the
+# same functions and the checked ones would go around it. ELF only: the Windows build is PE.
+if (NOT UPGRADER_SANITIZE AND NOT WIN32)
+    add_compile_options ("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    add_link_options (LINKER:-z,now)
+endif()
+
 # Warnings for our own targets only; JUCE's sources keep their own settings.
 set (UPGRADER_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversion -Wsign-conversion -Wno-missing-field-initializers)

@@ -40,6 +40,22 @@ add_test (NAME windows_pe
 
 # The installer (NSIS): the upgrader in Program Files, a Start-menu entry and an uninstaller.
 find_program (UPGRADER_MAKENSIS makensis REQUIRED)
+
+# The welcome and finish pages' picture: the application's icon on white, at the size those pages
+# show (164 x 314), as the 24-bit BMP that NSIS reads.
+find_program (UPGRADER_CONVERT convert REQUIRED)
+set (UPGRADER_FINISH_BITMAP "${CMAKE_BINARY_DIR}/generated/installer-finish.bmp")
+add_custom_command (
+    OUTPUT "${UPGRADER_FINISH_BITMAP}"
+    COMMAND "${UPGRADER_CONVERT}" -size 164x314 xc:white ( "${CMAKE_SOURCE_DIR}/resources/icon-256.png" -resize 128x128 )
+            -gravity north -geometry +0+60 -composite -alpha off -type TrueColor "BMP3:${UPGRADER_FINISH_BITMAP}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/resources/icon-256.png"
+    VERBATIM
+    COMMENT "Making the installer's picture")
+
+# The licences of what the programs contain (JUCE, zlib, libpng, libjpeg-turbo, the MinGW-w64 and GCC
+# runtimes), assembled from the copyright files of the Debian packages the build uses.
+set (UPGRADER_NOTICES "${CMAKE_SOURCE_DIR}/packaging/windows/third-party-notices.txt")
 set (UPGRADER_INSTALLER "${CMAKE_BINARY_DIR}/TarvexK7-Upgrader-${UPGRADER_VERSION_STRING}-win64-setup.exe")
 add_custom_command (
     OUTPUT "${UPGRADER_INSTALLER}"
@@ -50,17 +66,28 @@ add_custom_command (
             "-DAPP_ICON=${UPGRADER_ICON}"
             ${UPGRADER_INSTALLER_CLI}
             "-DLICENSE_FILE=${CMAKE_SOURCE_DIR}/LICENSE"
+            "-DNOTICES_FILE=${UPGRADER_NOTICES}"
+            "-DFINISH_BITMAP=${UPGRADER_FINISH_BITMAP}"
             "-DOUT_FILE=${UPGRADER_INSTALLER}"
             "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi"
     DEPENDS TarvexK7Upgrader ${UPGRADER_CONSOLE_TARGETS} "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi" "${CMAKE_SOURCE_DIR}/LICENSE"
+            "${UPGRADER_NOTICES}" "${UPGRADER_FINISH_BITMAP}"
     VERBATIM
     COMMENT "Making the Windows installer")
 add_custom_target (windows_installer ALL DEPENDS "${UPGRADER_INSTALLER}")
 
+# The installer's checks hold the locks of a running copy with the programs themselves: the window,
+# and the command-line demo in a long upgrade under the real upgrade lock's name.
 add_test (NAME windows_installer
           COMMAND "${UPGRADER_DEBIAN_PYTHON}" "${CMAKE_SOURCE_DIR}/tests/windows/check_installer.py"
-                  "${UPGRADER_INSTALLER}" $<TARGET_FILE:TarvexK7Upgrader>)
-set_tests_properties (windows_installer PROPERTIES TIMEOUT 300)
+                  "${UPGRADER_INSTALLER}" $<TARGET_FILE:TarvexK7Upgrader> $<TARGET_FILE:TarvexK7UpgradeDemo>)
+set_tests_properties (windows_installer PROPERTIES TIMEOUT 600 ENVIRONMENT "UPGRADER_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+# The command line on Windows: arguments and console text beyond the local code page, and a
+# confirmation refused without a console.
+add_test (NAME windows_console
+          COMMAND "${UPGRADER_DEBIAN_PYTHON}" "${CMAKE_SOURCE_DIR}/tests/windows/check_console.py" $<TARGET_FILE:TarvexK7UpgradeDemo>)
+set_tests_properties (windows_console PROPERTIES TIMEOUT 300)
 
 # A whole upgrade in the Windows demo, driven from outside by the Linux build's end-to-end test.
 set (UPGRADER_LINUX_BUILD_DIR "${CMAKE_SOURCE_DIR}/build" CACHE PATH "The Linux build whose end-to-end test drives the Windows demo")

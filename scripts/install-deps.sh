@@ -1,5 +1,8 @@
 #!/bin/sh
-# Installs the Debian packages the build, the tests and the demo need, when any is missing.
+# Installs the Debian packages the build, the tests and the demo need, when any is missing; with
+# "deb", also what the Debian package is made and checked with (`make deb`).
+#
+#   scripts/install-deps.sh [deb]
 set -eu
 
 packages="build-essential cmake ninja-build pkg-config ccache juce-modules-source libcurl4-openssl-dev
@@ -8,6 +11,10 @@ libxcursor-dev libxrender-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-d
 googletest xvfb xauth openbox xdotool x11-utils imagemagick fonts-dejavu-core
 python3 openssl util-linux wmctrl ca-certificates clang-14 libclang-rt-14-dev
 clang-format-14"
+
+if [ "${1:-}" = deb ]; then
+    packages="$packages dpkg-dev help2man man-db lintian desktop-file-utils file binutils"
+fi
 
 missing=""
 for p in $packages; do

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package from a built tree: what `cmake --install` puts under /usr (the programs
-# stripped, the man pages gzipped), a man page for every program, the copyright and changelog, and
-# Depends computed from the binaries by dpkg-shlibdeps.
+# stripped, the man pages gzipped), a man page for every program, the copyright and changelog, the
+# lintian overrides (each with its reason), and Depends computed from the binaries by dpkg-shlibdeps.
 #
 #   packaging/debian/build-deb.sh BUILD_DIR OUT_DIR VERSION
 set -eu
@@ -54,6 +54,9 @@ doc="$root/usr/share/doc/$package"
 mkdir -p "$doc"
 cp "$here/copyright" "$doc/copyright"
 gzip -9nc "$here/changelog" > "$doc/changelog.gz"
+overrides="$root/usr/share/lintian/overrides"
+mkdir -p "$overrides"
+cp "$here/lintian-overrides" "$overrides/$package"
 
 find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod 0644 {} +

@@ -5,16 +5,24 @@
 ;   CLI_EXE      tarvexk7-upgrade.exe (optional: the command-line upgrader, when it is built)
 ;   APP_ICON     the application's .ico
 ;   LICENSE_FILE the licence shown before installing
+;   NOTICES_FILE the third-party notices (the licences of the libraries compiled into the programs)
+;   FINISH_BITMAP the welcome/finish page's picture (164 x 314 BMP made from the application's icon)
 ;   OUT_FILE     where the installer goes
+;
+; The folder is not put on PATH: Debian's NSIS holds strings of 1,024 characters at most, and an
+; edit of a longer PATH through them would cut it short. The README gives the command line's full path.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
-!define PRODUCT "TarvexK7 (Kestrin Vale) Corlio"
 !define SHORT_NAME "TarvexK7 Upgrader"
 !define COMPANY "Zentor Instruments"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TarvexK7Upgrader"
+; What a running copy holds: the window its single-instance mutex (JUCE's, named after the
+; application), an upgrade from either front end the machine's upgrade lock (src/platform).
+!define WINDOW_MUTEX "juceAppLock_TarvexK7 (Kestrin Vale) Corlio"
+!define UPGRADE_MUTEX "tarvexk7-upgrader"
 
 Name "${SHORT_NAME} ${VERSION}"
 OutFile "${OUT_FILE}"
@@ -24,7 +32,7 @@ BrandingText "${COMPANY}"
 
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
-VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1033 "ProductName" "${SHORT_NAME}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${SHORT_NAME} ${VERSION} Setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
@@ -32,12 +40,22 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
 !include "x64.nsh"
 
 !define MUI_ICON "${APP_ICON}"
 !define MUI_UNICON "${APP_ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\tarvexk7-upgrader.exe"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${FINISH_BITMAP}"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Run ${SHORT_NAME}"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunAsSignedInUser
 
+; The GPL asks for no acceptance: it is shown for information, and Next goes on.
+!define MUI_PAGE_HEADER_TEXT "License"
+!define MUI_PAGE_HEADER_SUBTEXT "${SHORT_NAME} is free software. Its license is shown for your information."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "You may use ${SHORT_NAME} without accepting this license; it sets the terms on which you may share and change it. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -46,19 +64,70 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; Sets $0 to 1 when a mutex of that name exists, else 0. A mutex another account made may refuse
+; us access: it exists all the same.
+!macro MUTEX_EXISTS NAME
+    ; Through a register: the window's name holds parentheses, which the call's own syntax uses.
+    StrCpy $0 "${NAME}"
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w r0) p .r0 ?e'
+    Pop $1
+    ${If} $0 P<> 0
+        System::Call 'kernel32::CloseHandle(p r0)'
+        StrCpy $0 1
+    ${ElseIf} $1 = 5
+        StrCpy $0 1
+    ${Else}
+        StrCpy $0 0
+    ${EndIf}
+!macroend
+
+; Replacing or removing the program while it runs could cut an upgrade short, or leave a window
+; whose files are gone: the installer and the uninstaller wait until no copy runs, or give up.
+!macro REFUSE_WHILE_RUNNING PREFIX
+Function ${PREFIX}refuseWhileRunning
+    ${Do}
+        ; JUCE makes the window's mutex in the local namespace when it cannot in the global one.
+        !insertmacro MUTEX_EXISTS "Global\${WINDOW_MUTEX}"
+        StrCpy $2 $0
+        !insertmacro MUTEX_EXISTS "Local\${WINDOW_MUTEX}"
+        IntOp $2 $2 | $0
+        !insertmacro MUTEX_EXISTS "Global\${UPGRADE_MUTEX}"
+        IntOp $2 $2 | $0
+        ${If} $2 = 0
+            Return
+        ${EndIf}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${SHORT_NAME} is running, or a firmware upgrade is under way.$\r$\n$\r$\nLet the upgrade finish, close every copy of ${SHORT_NAME} and of tarvexk7-upgrade, then choose Retry." /SD IDCANCEL IDRETRY retry
+        ; A silent run's caller learns of the refusal by the exit code of a run the script aborted.
+        SetErrorLevel 2
+        Abort
+        retry:
+    ${Loop}
+FunctionEnd
+!macroend
+!insertmacro REFUSE_WHILE_RUNNING ""
+!insertmacro REFUSE_WHILE_RUNNING "un."
+
 Function .onInit
     ; A 64-bit program: its files, shortcuts and registry entries belong in the 64-bit places.
     ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "${SHORT_NAME} needs 64-bit Windows."
+        MessageBox MB_ICONSTOP "${SHORT_NAME} needs 64-bit Windows." /SD IDOK
         Abort
     ${EndIf}
     SetRegView 64
     SetShellVarContext all
+    Call refuseWhileRunning
 FunctionEnd
 
 Function un.onInit
     SetRegView 64
     SetShellVarContext all
+    Call un.refuseWhileRunning
+FunctionEnd
+
+; The installer runs elevated, and so would a program it started itself. Explorer, the signed-in
+; user's own shell, starts it as that user instead.
+Function RunAsSignedInUser
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\tarvexk7-upgrader.exe"'
 FunctionEnd
 
 Section "Install"
@@ -68,6 +137,7 @@ Section "Install"
     File "/oname=tarvexk7-upgrade.exe" "${CLI_EXE}"
 !endif
     File "/oname=LICENSE.txt" "${LICENSE_FILE}"
+    File "/oname=THIRD-PARTY-NOTICES.txt" "${NOTICES_FILE}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateDirectory "$SMPROGRAMS\${COMPANY}"
@@ -82,12 +152,17 @@ Section "Install"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+    ; In KiB, as Settings shows it.
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; The logs of upgrades (%LOCALAPPDATA%\TarvexK7 Upgrader\logs) are each user's own: they stay.
 Section "Uninstall"
     Delete "$INSTDIR\tarvexk7-upgrader.exe"
     Delete "$INSTDIR\tarvexk7-upgrade.exe"
     Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$PROGRAMFILES64\${COMPANY}"

@@ -1,8 +1,11 @@
 #include "FirmwareUpgraderApp.h"
 
 #include "../platform/ProcessSafety.h"
+#include "DisplayCheck.h"
 
 #include "BuildSettings.h"
+
+#include <cstdio>
 
 FirmwareUpgraderApp::FirmwareUpgraderApp (zentor::Platform& platformToUse)
     : platform (platformToUse)
@@ -33,6 +36,15 @@ bool FirmwareUpgraderApp::moreThanOneInstanceAllowed()
 
 void FirmwareUpgraderApp::initialise (const juce::String&)
 {
+    if (const auto display = zentor::checkDisplay(); display.failed())
+    {
+        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
+        std::fprintf (stderr, "%s\n", zentor::noDisplayMessage (program, display).toRawUTF8());
+        setApplicationReturnValue (zentor::kNoDisplayExitCode);
+        quit();
+        return;
+    }
+
 #if JUCE_WINDOWS
     // Before the first window: the start-up warning must repaint under Wine too.
     wineRepaint = std::make_unique<zentor::WineRepaint>();

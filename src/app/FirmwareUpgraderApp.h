@@ -67,6 +67,7 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
     void closeButtonPressed() override;
+    void parentHierarchyChanged() override;
 
     zentor::FirmwareUpgradeComponent& getWizard() const;
 
@@ -75,6 +76,7 @@ public:
 
 private:
     zentor::Platform& platform;
+    juce::Image icon;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

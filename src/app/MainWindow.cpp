@@ -12,10 +12,11 @@ const juce::Colour kBackgroundColour { 0xffd3d3d3 };
 
 FirmwareUpgraderApp::MainWindow::MainWindow (zentor::Platform& platformToUse)
     : juce::DocumentWindow ({}, kBackgroundColour, juce::DocumentWindow::closeButton, false),
-      platform (platformToUse)
+      platform (platformToUse),
+      icon (juce::ImageCache::getFromMemory (UpgraderResources::icon256_png, UpgraderResources::icon256_pngSize))
 {
     setUsingNativeTitleBar (true);
-    setIcon (juce::ImageCache::getFromMemory (UpgraderResources::icon256_png, UpgraderResources::icon256_pngSize));
+    setIcon (icon);
     setName (juce::String (zentor::kProductTitle) + " V" + zentor::kApplicationVersion);
     setContentOwned (new zentor::FirmwareUpgradeComponent (zentor::kUnknownProductId, true, platform), true);
     centreWithSize (getWidth(), getHeight());
@@ -30,6 +31,17 @@ FirmwareUpgraderApp::MainWindow::~MainWindow()
 zentor::FirmwareUpgradeComponent& FirmwareUpgraderApp::MainWindow::getWizard() const
 {
     return *dynamic_cast<zentor::FirmwareUpgradeComponent*> (getContentComponent());
+}
+
+void FirmwareUpgraderApp::MainWindow::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+
+    // DocumentWindow's icon only reaches a title bar that JUCE draws; the native one (and the task
+    // bar) read the window system's own icon (_NET_WM_ICON on X11), which is a property of the
+    // peer. JUCE makes a new peer whenever the window's style changes, and each one starts bare.
+    if (auto* peer = getPeer())
+        peer->setIcon (icon);
 }
 
 bool FirmwareUpgraderApp::MainWindow::keyPressed (const juce::KeyPress& key)

@@ -67,14 +67,11 @@ void ProgressDisplay::showStage (RunStage stage)
 
 void ProgressDisplay::finishLine()
 {
-    if (! lineOpen)
+    if (! barLine.isOpen())
         return;
 
     drawBar (true);
-    out << "\n";
-    out.flush();
-    lineOpen = false;
-    lastLineLength = 0;
+    barLine.end();
 }
 
 void ProgressDisplay::uploadStageReached (UploadStage stage)
@@ -149,7 +146,7 @@ void ProgressDisplay::drawBar (bool force)
     const auto fraction = total > 0 ? juce::jlimit (0.0, 1.0, static_cast<double> (done) / total) : 0.0;
     const auto filled = juce::roundToInt (fraction * kBarWidth);
 
-    juce::String line ("\r[");
+    juce::String line ("[");
     line << juce::String::repeatedString ("#", filled) << juce::String::repeatedString ("-", kBarWidth - filled) << "] "
          << juce::String (juce::roundToInt (fraction * 100.0)).paddedLeft (' ', 3) << "%  " << status.paddedRight (' ', 14);
 
@@ -159,13 +156,7 @@ void ProgressDisplay::drawBar (bool force)
         line << "  " << juce::String (bytesPerSecond / 1024.0, 1) << " KiB/s";
     }
 
-    // Padded to the length of the line before: a shorter line leaves nothing of a longer one
-    // behind (no escape sequence, which not every Windows console understands).
-    const auto length = line.length();
-    out << line.paddedRight (' ', lastLineLength);
-    out.flush();
-    lastLineLength = length;
-    lineOpen = true;
+    barLine.draw (line);
 }
 
 } // namespace zentor

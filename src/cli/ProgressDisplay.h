@@ -2,6 +2,7 @@
 
 #include "../device/UpgradeLog.h"
 #include "../device/UploadObserver.h"
+#include "InPlaceLine.h"
 
 #include <vector>
 
@@ -58,7 +59,7 @@ private:
 
     juce::OutputStream& out;
     const bool barMode;
-    bool lineOpen = false;
+    InPlaceLine barLine { out };
     UpgradeLog* log = nullptr;
 
     juce::String status;
@@ -66,7 +67,6 @@ private:
     int total = 0;
     double installStartMs = 0.0;
     double lastDrawMs = 0.0;
-    int lastLineLength = 0;
     std::vector<Reached> stages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressDisplay)

@@ -7,13 +7,12 @@
 namespace zentor
 {
 
-/** A C stream (stdout, stderr) as a JUCE output stream. */
+/** A C stream (stdout, stderr) as a JUCE output stream. Text is written as UTF-8, except to a
+    Windows console, which is given it as UTF-16: a console shows bytes in its own code page. */
 class StdioOutputStream final : public juce::OutputStream
 {
 public:
-    explicit StdioOutputStream (std::FILE* fileToUse)
-        : file (fileToUse)
-    {}
+    explicit StdioOutputStream (std::FILE* fileToUse);
 
     void flush() override;
     bool setPosition (juce::int64) override { return false; }
@@ -21,7 +20,11 @@ public:
     bool write (const void* data, size_t numBytes) override;
 
 private:
+    bool writeToConsole (const void* data, size_t numBytes);
+
     std::FILE* const file;
+    void* const console;          // the Windows console behind the stream, or nullptr
+    juce::MemoryBlock unfinished; // the start of a UTF-8 sequence whose end the next write brings
     juce::int64 written = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StdioOutputStream)

@@ -5,8 +5,10 @@
 #include <string>
 
 #if JUCE_WINDOWS
-#include <sddl.h>
+// sddl.h needs what windows.h declares.
 #include <windows.h>
+
+#include <sddl.h>
 #else
 #include <cerrno>
 #include <fcntl.h>

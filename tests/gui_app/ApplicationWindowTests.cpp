@@ -20,6 +20,43 @@ juce::String onlyWindow (const juce::String& titleRegex)
     return ids.isEmpty() ? juce::String() : ids[0];
 }
 
+/** The icon a window gives the window manager (_NET_WM_ICON: width, height, then one ARGB value
+    per pixel, row by row), as numbers; empty while the window has none. */
+juce::Array<juce::int64> windowIcon (const juce::String& window)
+{
+    const auto outcome = xdisplay::runHelper ({ "xprop", "-id", window, "-len", "1000000", "-notype", "-f", "_NET_WM_ICON", "32c",
+                                                "=$0+\n", "_NET_WM_ICON" });
+    const auto values = outcome.output.fromFirstOccurrenceOf ("_NET_WM_ICON=", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    juce::Array<juce::int64> numbers;
+
+    if (! outcome.succeeded() || values.isEmpty())
+        return numbers;
+
+    for (const auto& value : juce::StringArray::fromTokens (values, ",", {}))
+        numbers.add (value.trim().getLargeIntValue());
+
+    return numbers;
+}
+
+/** The application's icon as resources/icon-256.png holds it, in _NET_WM_ICON's layout. */
+juce::Array<juce::int64> iconFromResources()
+{
+    const auto image = juce::ImageFileFormat::loadFrom (sourceFile ("resources/icon-256.png"));
+    juce::Array<juce::int64> numbers;
+
+    if (! image.isValid())
+        return numbers;
+
+    numbers.add (image.getWidth());
+    numbers.add (image.getHeight());
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            numbers.add (image.getPixelAt (x, y).getARGB());
+
+    return numbers;
+}
+
 struct ApplicationWindow : public ::testing::Test
 {
     void SetUp() override
@@ -89,7 +126,6 @@ TEST_F (ApplicationWindow, AcceptedWarningShowsAFixedSizeWindowWithOnlyAClose)
     EXPECT_FALSE (properties.contains ("_NET_WM_ACTION_MAXIMIZE")) << properties;
     EXPECT_FALSE (properties.contains ("_NET_WM_ACTION_RESIZE")) << properties;
     EXPECT_TRUE (properties.contains ("_NET_WM_ACTION_CLOSE")) << properties;
-    EXPECT_TRUE (properties.contains ("_NET_WM_ICON")) << "the application's icon is on the window";
 
     // A second start hands over to the running one and shows nothing.
     RunningProgram second (juce::StringArray { upgraderProgram() });
@@ -97,6 +133,39 @@ TEST_F (ApplicationWindow, AcceptedWarningShowsAFixedSizeWindowWithOnlyAClose)
     EXPECT_TRUE (xdisplay::findWindows (kWarningTitle).isEmpty());
     EXPECT_EQ (xdisplay::findWindows (kMainTitle).size(), 1);
     EXPECT_EQ (xdisplay::windowTitle (window), "TarvexK7 (Kestrin Vale) Upgrader V1.11");
+
+    xdisplay::sendKeys (window, "Escape");
+    ASSERT_TRUE (app.waitForExit());
+    EXPECT_EQ (app.exitCode(), 0u);
+}
+
+TEST_F (ApplicationWindow, TheWindowCarriesTheApplicationIcon)
+{
+    const auto expected = iconFromResources();
+    ASSERT_EQ (expected.size(), 2 + 256 * 256) << "resources/icon-256.png could not be read";
+
+    RunningProgram app (juce::StringArray { upgraderProgram() });
+    const auto window = startAndAccept (app);
+    ASSERT_TRUE (window.isNotEmpty());
+
+    // The window is mapped as its peer is made; the icon follows within the same call.
+    auto icon = windowIcon (window);
+
+    for (int attempt = 0; icon.isEmpty() && attempt < 50 && xdisplay::windowExists (window); ++attempt)
+    {
+        juce::Thread::sleep (100);
+        icon = windowIcon (window);
+    }
+
+    ASSERT_EQ (icon.size(), expected.size()) << "_NET_WM_ICON holds " << icon.size() << " numbers";
+    EXPECT_EQ (icon[0], 256);
+    EXPECT_EQ (icon[1], 256);
+    int differentPixels = 0;
+
+    for (int i = 2; i < icon.size(); ++i)
+        differentPixels += icon[i] != expected[i] ? 1 : 0;
+
+    EXPECT_EQ (differentPixels, 0) << "the window's icon is not resources/icon-256.png";
 
     xdisplay::sendKeys (window, "Escape");
     ASSERT_TRUE (app.waitForExit());

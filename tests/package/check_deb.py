@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Checks the Debian package as a desktop and dpkg will see it: lists its contents, unpacks it into
 a throw-away root, and checks that the programs, the desktop entry and the icons are where a
-desktop looks for them, that the programs are stripped, that Depends names the package of every
-library the programs need, that the man pages format without a warning and say what they must,
-that the bash completion is where bash looks for it and completes (tests/package/check_completion.sh),
-and that lintian reports no error.
+desktop looks for them and that desktop-file-validate has nothing to say about the entry, that the
+programs are stripped and hardened (bound at start, fortified), that Depends names the package of
+every library the programs need, that the man pages format without a warning, say what they must and
+point at each other, that the copyright file is machine-readable and names what is compiled in, that
+the bash completion is where bash looks for it and completes (tests/package/check_completion.sh), and
+that `lintian --pedantic` reports nothing but what the package's overrides explain.
 
     check_deb.py PACKAGE.deb
 """
@@ -32,6 +34,14 @@ EXIT_CODES = {
     16: "firmware upgrade mode", 17: "no MIDI system", 18: "station", 19: "reset:",
     130: "stopped before the flash",
 }
+
+
+def juce_modules():
+    """The JUCE modules compiled into the programs, as cmake/JuceLibrary.cmake links them."""
+    with open(os.path.join(HERE, "..", "..", "cmake", "JuceLibrary.cmake"), encoding="utf-8") as file:
+        text = file.read()
+    linked = re.search(r"target_link_libraries \(juce_modules\b(.*?)\)", text, re.S).group(1)
+    return sorted(set(re.findall(r"\bjuce::(juce_\w+)", linked)) - {"juce_recommended_config_flags"})
 
 
 def run(*command):
@@ -207,12 +217,20 @@ class DebianPackage(unittest.TestCase):
 
     def test_desktop_entry_starts_an_installed_program_with_an_installed_icon(self):
         entry_path = self.path(f"usr/share/applications/{APP}.desktop")
-        run("desktop-file-validate", entry_path)
+        result = subprocess.run(["desktop-file-validate", entry_path], capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
         entry.read(entry_path)
         desktop = entry["Desktop Entry"]
         self.assertIn(desktop["Exec"].split()[0], self.programs)
+        # Words to find it by (desktop-file-validate hints at a second main category), and a
+        # comment that stays true when the version changes.
+        keywords = [k.lower() for k in desktop["Keywords"].split(";") if k]
+        for word in ("firmware", "upgrade", "midi"):
+            with self.subTest(keyword=word):
+                self.assertIn(word, keywords)
+        self.assertIsNone(re.search(r"\d+\.\d+", desktop["Comment"]), desktop["Comment"])
         for size in ("32x32", "256x256"):
             with self.subTest(size=size):
                 icon = self.path(f"usr/share/icons/hicolor/{size}/apps/{desktop['Icon']}.png")
@@ -231,10 +249,53 @@ class DebianPackage(unittest.TestCase):
                     owner = package_owning(os.path.realpath(path))
                     self.assertIn(owner, named, f"{library} comes from {owner}")
 
-    def test_lintian_reports_no_error(self):
-        result = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertNotIn("\nE: ", "\n" + result.stdout)
+    def test_programs_are_bound_at_start_and_fortified(self):
+        for name in self.programs:
+            with self.subTest(program=name):
+                dynamic = run("readelf", "-d", "-W", self.path("usr/bin/" + name))
+                self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW|\(FLAGS_1\).*\bNOW\b", "not linked with -z now")
+                imported = run("readelf", "--dyn-syms", "-W", self.path("usr/bin/" + name))
+                self.assertRegex(imported, r"\b__\w+_chk\b", "no fortified function: built without _FORTIFY_SOURCE")
+
+    def test_copyright_is_machine_readable_with_years_and_names_what_is_compiled_in(self):
+        with open(self.path(f"usr/share/doc/{APP}/copyright"), encoding="utf-8") as file:
+            text = file.read()
+        paragraphs = [p for p in text.split("\n\n") if p.strip()]
+        self.assertTrue(paragraphs[0].startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"), paragraphs[0])
+        fields = [dict(re.findall(r"^(\S+?):[ \t]*(.*)$", p, re.M)) for p in paragraphs[1:]]
+        files = [f for f in fields if "Files" in f]
+        defined = {f["License"] for f in fields if "Files" not in f}
+        self.assertTrue(files)
+        for paragraph in files:
+            with self.subTest(files=paragraph["Files"]):
+                self.assertRegex(paragraph.get("Copyright", ""), r"^(19|20)\d\d(-(19|20)\d\d)? \S")
+                self.assertIn(paragraph.get("License"), defined, "a licence without its text")
+        holders = " ".join(f["Copyright"] for f in files)
+        self.assertIn("Zentor Instruments", holders)
+        self.assertIn("Raw Material Software", holders, "JUCE is compiled in")
+        modules = juce_modules()
+        self.assertIn("juce_core", modules)
+        for module in modules:
+            with self.subTest(module=module):
+                self.assertIn(module + "/*", text)
+
+    def test_lintian_pedantic_reports_nothing_unexplained(self):
+        result = subprocess.run(["lintian", "--pedantic", "--display-info", "--tag-display-limit", "0", self.deb],
+                                capture_output=True, text=True)
+        # Lintian's own remark when the check runs as root (as in a container) is about the run.
+        remarks = [line for line in result.stderr.splitlines() if line != "running with root privileges is not recommended!"]
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(remarks, [])
+        self.assertEqual(result.returncode, 0)
+        overrides = self.path(f"usr/share/lintian/overrides/{APP}")
+        if os.path.exists(overrides):
+            with open(overrides, encoding="utf-8") as file:
+                lines = file.read().splitlines()
+            for number, line in enumerate(lines):
+                if line and not line.startswith("#"):
+                    with self.subTest(override=line):
+                        self.assertTrue(number > 0 and lines[number - 1].startswith("#"), "an override without its reason")
 
 
 def main():

@@ -14,8 +14,7 @@ inline int countLogsHolding (const juce::Array<juce::File>& logs, const juce::St
                                             {
                                                 const auto text = log.loadFileAsString();
                                                 return std::all_of (lines.begin(), lines.end(), [&text] (const juce::String& line)
-                                                                    { return text.contains (line); });
-                                            }));
+                                                                    { return text.contains (line); }); }));
 }
 
 } // namespace zentor::testing

@@ -40,7 +40,13 @@ inline juce::String builtProgram (const char* environmentName, const juce::Strin
 }
 
 /** The upgrader, and its demo on a simulated controller. */
-inline juce::String upgraderProgram() { return builtProgram ("UPGRADER_APP_PATH", "TarvexK7Upgrader", "tarvexk7-upgrader"); }
-inline juce::String upgraderDemoProgram() { return builtProgram ("UPGRADER_DEMO_PATH", "TarvexK7UpgraderDemo", "tarvexk7-upgrader-demo"); }
+inline juce::String upgraderProgram()
+{
+    return builtProgram ("UPGRADER_APP_PATH", "TarvexK7Upgrader", "tarvexk7-upgrader");
+}
+inline juce::String upgraderDemoProgram()
+{
+    return builtProgram ("UPGRADER_DEMO_PATH", "TarvexK7UpgraderDemo", "tarvexk7-upgrader-demo");
+}
 
 } // namespace zentor::testing

@@ -1,12 +1,14 @@
 // Times a whole upload session of the largest image against the simulated controller, for several
 // service times per frame, and compares it with what the device itself allows: its service times,
 // the frames' own pauses and the time it takes to hand the messages over. Also measures the CPU the
-// upgrader uses while it waits out a reply that never comes.
+// upgrader uses while it waits out a reply that never comes. Then a whole command-line upgrade, and a
+// station upgrading five units one after another.
 
 #include "cli/CommandLine.h"
 #include "device/UpgradeSafety.h"
 #include "device/UploadSession.h"
 #include "simulator/SimulatedController.h"
+#include "simulator/SimulatedOperator.h"
 
 #include <sys/resource.h>
 
@@ -158,6 +160,57 @@ Run timeCommandLine (int serviceMs, int restartMs, const juce::MemoryBlock& imag
     return { serviceMs, wall, limit, status == 0 };
 }
 
+/** A station upgrading `units` units, plugged and pulled by a simulated operator. Its limit, per
+    unit: the operator plugging it in, the command-line upgrade's own limit (the restart into the
+    boot-loader and the pauses before the connect frame, the session, the restart back), and the
+    operator pulling it out. */
+Run timeStation (int units, int serviceMs, int restartMs, int plugMs, int unplugMs, const juce::MemoryBlock& image)
+{
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto file = folder.getFile().getChildFile ("Tarvex_K7_KV_bench.bin");
+    file.replaceWithData (image.getData(), image.getSize());
+
+    sim::VirtualMidiPorts ports;
+    std::vector<sim::SimulatedOperator::Unit> plan;
+
+    for (int i = 0; i < units; ++i)
+    {
+        sim::SimulatedOperator::Unit unit;
+        unit.config.restartTimeMs = restartMs;
+        unit.plan.commandServiceMs = serviceMs;
+        unit.plan.blockServiceMs = serviceMs;
+        plan.push_back (unit);
+    }
+
+    auto station = std::make_unique<sim::SimulatedOperator> (ports, plan, plugMs, unplugMs);
+
+    juce::MemoryOutputStream out, err;
+    juce::MemoryInputStream noInput (nullptr, 0, false);
+    std::atomic<bool> interrupted { false };
+    const auto lock = makeSystemUpgradeLock ("tarvexk7-upgrader-bench");
+    CliEnvironment env (ports, systemClock(), *lock, {}, out, err, noInput, interrupted);
+    env.stationEvents.readyForUnit = [&station] (int)
+    { station->plugNext(); };
+    env.stationEvents.unplugAsked = [&station] (int)
+    { station->unplugCurrent(); };
+
+    Unobserved observer;
+    UploadSession forLimit (ports, systemClock(), kSupportedProductId, observer);
+    forLimit.setImage (image);
+    const auto pauses = (17 * kConnectPauseMs + 17 * kErasePauseMs + 17 * kResetPauseMs) / 1000.0;
+    const auto service = (kBlocks + kCommandFrames) * serviceMs / 1000.0;
+    const auto untilFirstFrame = juce::jmax (kRestartPauseMs, restartMs + kBootloaderSettlePauseMs) / 1000.0;
+    const auto perUnit = (plugMs + unplugMs) / 1000.0 + untilFirstFrame + service + pauses + sendingSeconds (forLimit) + restartMs / 1000.0;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto status = runCommandLine ({ "station", file.getFullPathName(), "--yes", "--count", juce::String (units) }, env);
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    station.reset();
+    return { serviceMs, wall, perUnit * units, status == 0 };
+}
+
 double cpuWhileWaitingForNothing()
 {
     sim::VirtualMidiPorts ports;
@@ -207,6 +260,18 @@ int main()
     allOk &= cli.ok;
     std::printf ("%7d ms %10.3f %12.3f %8.2f%s\n", cli.serviceMs, cli.wallSeconds, cli.limitSeconds,
                  cli.wallSeconds / cli.limitSeconds, cli.ok ? "" : "  (upgrade failed)");
+
+    constexpr int kStationUnits = 5, kPlugMs = 500, kUnplugMs = 300;
+    std::printf ("\nstation (tarvexk7-upgrade station FILE --yes --count %d), %d units, restarts of %d ms, "
+                 "the operator plugging in %d ms and pulling out %d ms\n",
+                 kStationUnits, kStationUnits, kRestartMs, kPlugMs, kUnplugMs);
+    std::printf ("%10s %10s %12s %8s %14s\n", "service", "wall (s)", "limit (s)", "ratio", "units/minute");
+
+    const auto station = timeStation (kStationUnits, 10, kRestartMs, kPlugMs, kUnplugMs, image);
+    allOk &= station.ok;
+    std::printf ("%7d ms %10.3f %12.3f %8.2f %14.1f%s\n", station.serviceMs, station.wallSeconds, station.limitSeconds,
+                 station.wallSeconds / station.limitSeconds, 60.0 * kStationUnits / station.wallSeconds,
+                 station.ok ? "" : "  (station failed)");
 
     cpuWhileWaitingForNothing();
     return allOk ? 0 : 1;

@@ -6,6 +6,7 @@ add_library (juce_modules STATIC)
 target_link_libraries (juce_modules
     PRIVATE
         juce::juce_core
+        juce::juce_cryptography
         juce::juce_events
         juce::juce_data_structures
         juce::juce_graphics

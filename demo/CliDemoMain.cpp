@@ -2,19 +2,24 @@
 // server, for trying it without a controller:
 //
 //   tarvexk7-upgrade-demo [--server=URL] [--report=FILE] [--unit=KIND] [--restart-ms=N]
-//                         [--block-ms=N] [--lock-name=NAME] COMMAND [OPTIONS]
+//                         [--block-ms=N] [--lock-name=NAME] [--units=N] COMMAND [OPTIONS]
 //
 // Without --server the demo starts demo/catalogue_server.py itself (two versions of a sample image,
 // plain HTTP on 127.0.0.1) and stops it at the end. --report writes what the simulated controller
 // went through (its flash, the frames and resets it received) as JSON when the command has ended.
 // --unit, --restart-ms and --block-ms choose the simulated unit (simulator/DemoController.h): for example
 // --unit=interrupted, a unit left in its boot-loader by an interrupted upgrade, to try --recover.
+// --units=N plays a station's operator instead (for `station`): N units of that kind, plugged in one
+// after another as the station asks, the third failing its write; --report then writes the reports
+// of all of them, as a JSON array.
 
 #include "cli/ConsoleProgram.h"
+#include "cli/StdioStreams.h"
 #include "platform/LogFolder.h"
 #include "platform/ProcessSafety.h"
 #include "simulator/DemoController.h"
 #include "simulator/SimulatedController.h"
+#include "simulator/SimulatedOperator.h"
 
 namespace
 {
@@ -33,6 +38,41 @@ juce::String takeOption (juce::StringArray& args, const juce::String& name)
     }
 
     return {};
+}
+
+/** A station's units: the third fails its write (its boot-loader answers a block with a wrong code). */
+std::vector<zentor::sim::SimulatedOperator::Unit> stationUnits (int count, const zentor::sim::DemoUnit& demoUnit)
+{
+    std::vector<zentor::sim::SimulatedOperator::Unit> units;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto plan = demoUnit.timings;
+
+        if (i == 2)
+            plan.replyFaults.push_back ({ zentor::sim::FrameKind::block, 20, zentor::sim::ReplyFault::Action::wrongCode, 0, 0x05 });
+
+        units.push_back ({ demoUnit.config, plan });
+    }
+
+    return units;
+}
+
+/** The reports of every unit the operator plugged in, as one JSON array. */
+void writeStationReports (const zentor::sim::SimulatedOperator& station, const juce::File& file)
+{
+    juce::Array<juce::var> reports;
+
+    for (int i = 0; i < station.getPluggedCount(); ++i)
+    {
+        const auto* unit = station.getUnit (i);
+        unit->waitFor ([] (const zentor::sim::ControllerReport& report)
+                       { return report.isSettled(); },
+                       unit->getConfig().restartTimeMs + 5000);
+        reports.add (unit->getReport().toVar());
+    }
+
+    file.replaceWithText (juce::JSON::toString (juce::var (reports)));
 }
 
 /** demo/catalogue_server.py in a child process, for as long as the command runs. */
@@ -88,12 +128,14 @@ int main (int argc, char* argv[])
     const auto unit = takeOption (args, "unit");
     const auto restartMs = takeOption (args, "restart-ms");
     const auto blockMs = takeOption (args, "block-ms");
+    const auto unitCount = takeOption (args, "units");
 
     zentor::sim::DemoUnit demoUnit;
 
     if (const auto chosen = zentor::sim::demoUnitFromOptions (unit, restartMs, blockMs, demoUnit); chosen.failed())
     {
-        std::fprintf (stderr, "tarvexk7-upgrade-demo: %s\n", chosen.getErrorMessage().toRawUTF8());
+        zentor::StdioOutputStream err (stderr);
+        err << "tarvexk7-upgrade-demo: " << chosen.getErrorMessage() << "\n";
         return 2;
     }
 
@@ -105,13 +147,40 @@ int main (int argc, char* argv[])
         server = localServer->baseUrl.isNotEmpty() ? localServer->baseUrl : juce::String ("http://127.0.0.1:8765/");
     }
 
+    if (unitCount.isNotEmpty() && (! unitCount.containsOnly ("0123456789") || unitCount.getIntValue() < 1 || unitCount.getIntValue() > 99))
+    {
+        zentor::StdioOutputStream err (stderr);
+        err << "tarvexk7-upgrade-demo: --units needs a number from 1 to 99\n";
+        return 2;
+    }
+
     zentor::sim::VirtualMidiPorts ports;
+    const auto lock = zentor::makeSystemUpgradeLock (lockName.isNotEmpty() ? lockName : juce::String (zentor::sim::kDemoUpgradeLockName));
+    // The demos' logs go to a folder of their own, apart from real upgrades'.
+    const auto logFolder = zentor::upgradeLogFolder().getChildFile ("demo");
+
+    if (unitCount.isNotEmpty())
+    {
+        // A person's hands: a second or so to plug a unit in, a little less to pull it out.
+        zentor::sim::SimulatedOperator station (ports, stationUnits (unitCount.getIntValue(), demoUnit), 900, 600);
+        zentor::CliEnvironment::StationEvents events;
+        events.readyForUnit = [&station] (int)
+        { station.plugNext(); };
+        events.unplugAsked = [&station] (int)
+        { station.unplugCurrent(); };
+
+        const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), *lock, server, logFolder, events);
+
+        if (reportFile.isNotEmpty())
+            writeStationReports (station, juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
+
+        return status;
+    }
+
     auto controller = std::make_unique<zentor::sim::SimulatedController> (ports, demoUnit.config);
     controller->setFaultPlan (demoUnit.timings);
 
-    const auto lock = zentor::makeSystemUpgradeLock (lockName.isNotEmpty() ? lockName : juce::String (zentor::sim::kDemoUpgradeLockName));
-    // The demos' logs go to a folder of their own, apart from real upgrades'.
-    const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), *lock, server, zentor::upgradeLogFolder().getChildFile ("demo"));
+    const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), *lock, server, logFolder);
 
     if (reportFile.isNotEmpty())
         zentor::sim::writeReportWhenSettled (*controller, juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));

@@ -7,6 +7,7 @@
 #include "UpgradeSpan.h"
 
 #include <atomic>
+#include <functional>
 
 namespace zentor
 {
@@ -71,6 +72,16 @@ struct CliEnvironment
     juce::File logFolder;
 
     CliDeadlines deadlines;
+
+    /** What a station tells its operator, as events as well as words: the demo and the tests play
+        the operator with them. Empty for a person. */
+    struct StationEvents
+    {
+        std::function<void (int unitNumber)> readyForUnit; // waiting for unit N to be plugged in
+        std::function<void (int unitNumber)> unplugAsked;  // unit N is done: unplug it
+    };
+
+    StationEvents stationEvents;
 };
 
 } // namespace zentor

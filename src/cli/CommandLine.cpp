@@ -20,6 +20,7 @@ enum class Command
     ports,
     versions,
     upgrade,
+    station,
     reset
 };
 
@@ -56,6 +57,28 @@ const CommandInfo kCommands[] {
       "  tarvexk7-upgrade upgrade Tarvex_K7_KV_1.11.bin\n"
       "  tarvexk7-upgrade upgrade --latest --yes --json\n"
       "  tarvexk7-upgrade upgrade Tarvex_K7_KV_1.11.bin --recover\n" },
+    { Command::station, "station",
+      "station (FILE.bin | --version V | --latest) [--count N] [--report FILE.csv] [--recover] [--yes] [--wait SECONDS] [--json] [-q | -v]",
+      "Upgrades unit after unit, for shops and rental houses: the image is had and checked once, the\n"
+      "upgrade confirmed once; then each TarvexK7 plugged in is upgraded, its line says when to unplug\n"
+      "it, and the station waits for the next. One unit at a time: a unit plugged in beside another is\n"
+      "left alone. A unit that fails is reported and not tried again until it has been unplugged.\n"
+      "Ctrl+C ends the station once the unit in progress is done, with a summary.\n"
+      "\n"
+      "  --count N          end after N units were attempted (upgraded or failed)\n"
+      "  --report FILE.csv  append one row per attempted unit: time, unit, port, image, sha256, result,\n"
+      "                     failure, seconds (synced to the disk after each unit)\n"
+      "  --recover          also flash units that arrive in their boot-loader (an interrupted upgrade)\n"
+      "  --yes, -y          do not ask (needed when standard input is not a terminal)\n"
+      "  --wait SECONDS     how long a unit may take to show its boot-loader, and to come back\n"
+      "  --json             one JSON document per line: one per unit (\"event\": \"unit\"), then the\n"
+      "                     summary (\"event\": \"summary\")\n"
+      "\n"
+      "Exit status: 0 when every attempted unit was upgraded, 18 when any failed, 130 when stopped\n"
+      "(Ctrl+C and the like) with none failed; the image source's code when the image could not be had.\n"
+      "\n"
+      "Example:\n"
+      "  tarvexk7-upgrade station Tarvex_K7_KV_1.11.bin --count 20 --report shop.csv\n" },
     { Command::reset, "reset", "reset [--wait SECONDS] [--json]",
       "Restarts every controller left waiting in its boot-loader and says where each ended up: back in\n"
       "normal mode, in its boot-loader again (its firmware is incomplete: use upgrade --recover), or out\n"
@@ -87,6 +110,8 @@ struct Invocation
     juce::String commandName;
     OutputOptions output;
     UpgradeOptions upgrade;
+    int stationCount = 0;
+    juce::String reportFile;
     int waitSeconds = 0; // 0: the defaults
     bool help = false;
     bool programVersion = false;
@@ -94,7 +119,7 @@ struct Invocation
 };
 
 /** Every option that belongs to a command, rather than to the program as a whole. */
-const juce::StringArray kCommandOptions { "--version", "--latest", "--port", "--recover", "--yes", "--wait", "--log" };
+const juce::StringArray kCommandOptions { "--version", "--latest", "--port", "--recover", "--yes", "--wait", "--log", "--count", "--report" };
 
 /** The options each command takes besides the global ones (--json, --quiet, --verbose, --help). */
 bool takesOption (Command command, const juce::String& option)
@@ -103,6 +128,7 @@ bool takesOption (Command command, const juce::String& option)
     switch (command)
     {
         case Command::upgrade: return juce::StringArray ({ "--version", "--latest", "--port", "--recover", "--yes", "--wait", "--log" }).contains (option);
+        case Command::station: return juce::StringArray ({ "--version", "--latest", "--recover", "--yes", "--wait", "--count", "--report" }).contains (option);
         case Command::reset:   return option == "--wait";
         case Command::ports:
         case Command::versions:
@@ -263,6 +289,21 @@ private:
             upgrade.logFile = takeValue (name, arg);
         else if (name == "--wait")
             takeWait (takeValue (name, arg));
+        else if (name == "--report")
+            result.reportFile = takeValue (name, arg);
+        else if (name == "--count")
+            takeCount (takeValue (name, arg));
+    }
+
+    void takeCount (const juce::String& text)
+    {
+        if (result.error.isNotEmpty())
+            return;
+
+        if (! text.containsOnly ("0123456789") || text.length() > 6 || text.getIntValue() < 1)
+            result.error = "--count needs a number of units from 1 to 999999, not " + quoted (text);
+        else
+            result.stationCount = text.getIntValue();
     }
 
     void takeWait (const juce::String& text)
@@ -301,7 +342,7 @@ private:
             return;
         }
 
-        if (result.command != Command::upgrade)
+        if (result.command != Command::upgrade && result.command != Command::station)
         {
             if (! positional.isEmpty())
                 result.error = result.commandName + " takes no " + quoted (positional[0]);
@@ -313,7 +354,7 @@ private:
         const auto sources = positional.size() + (image.latest ? 1 : 0) + (commandOptions.contains ("--version") ? 1 : 0);
 
         if (sources != 1)
-            result.error = "upgrade needs exactly one of FILE.bin, --version V, --latest";
+            result.error = result.commandName + " needs exactly one of FILE.bin, --version V, --latest";
         else if (! positional.isEmpty())
             image.file = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     }
@@ -380,6 +421,20 @@ int printVersion (const Invocation& invocation, CliEnvironment& env, Console& co
     return toInt (ExitCode::success);
 }
 
+StationOptions stationOptionsOf (const Invocation& invocation)
+{
+    StationOptions options;
+    options.image = invocation.upgrade.image;
+    options.confirmed = invocation.upgrade.confirmed;
+    options.recover = invocation.upgrade.recover;
+    options.count = invocation.stationCount;
+
+    if (invocation.reportFile.isNotEmpty())
+        options.reportFile = juce::File::getCurrentWorkingDirectory().getChildFile (invocation.reportFile);
+
+    return options;
+}
+
 int refuseUsage (const Invocation& invocation, Console& console)
 {
     const auto* info = findCommand (invocation.command);
@@ -411,6 +466,8 @@ juce::String commandLineHelp()
            "  upgrade --latest       upgrade with the highest version on the firmware server\n"
            "  upgrade ... --recover  finish an interrupted upgrade: the controller is already in its\n"
            "                         boot-loader (it shows only \"Zentor firmware upgrade\")\n"
+           "  station FILE.bin       upgrade unit after unit, with a line per unit and a CSV report\n"
+           "                         (station --help tells more)\n"
            "  reset                  restart every controller left waiting in its boot-loader, and\n"
            "                         say whether each came back in normal mode\n"
            "\n"
@@ -465,6 +522,7 @@ int runCommandLine (const juce::StringArray& args, CliEnvironment& env)
         case Command::versions: return toInt (listVersions (env, console));
         case Command::reset:    return toInt (resetBootloaders (env, console));
         case Command::upgrade:  return toInt (upgradeController (invocation.upgrade, env, console));
+        case Command::station:  return toInt (runStation (stationOptionsOf (invocation), env, console));
         case Command::none:     break;
     }
     // clang-format on

@@ -4,6 +4,12 @@
 #include "ConsoleStop.h"
 #include "StdioStreams.h"
 
+#if JUCE_WINDOWS
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 namespace zentor
 {
 namespace
@@ -18,14 +24,36 @@ juce::StringArray argumentsOf (int argc, char* argv[])
 {
     juce::StringArray args;
 
+#if JUCE_WINDOWS
+    // argv holds the arguments in the local code page, which has no letters for most of the world's
+    // names (a folder "日本" arrives as "??"); the command line itself is UTF-16.
+    juce::ignoreUnused (argc, argv);
+    int count = 0;
+
+    if (auto* wide = CommandLineToArgvW (GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            args.add (juce::String (wide[i]));
+
+        LocalFree (wide);
+    }
+#else
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
+#endif
 
     return args;
 }
 
 int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, UpgradeLock& lock,
                        const juce::String& serverBaseUrl, const juce::File& logFolder)
+{
+    return runConsoleProgram (args, ports, clock, lock, serverBaseUrl, logFolder, {});
+}
+
+int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, UpgradeLock& lock,
+                       const juce::String& serverBaseUrl, const juce::File& logFolder,
+                       const CliEnvironment::StationEvents& stationEvents)
 {
     StdioOutputStream out (stdout);
     StdioOutputStream err (stderr);
@@ -35,6 +63,7 @@ int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& c
     env.outputIsTerminal = isTerminal (stdout);
     env.inputIsTerminal = isTerminal (stdin);
     env.logFolder = logFolder;
+    env.stationEvents = stationEvents;
 
     const ConsoleStop stop (stopRequested, env.span);
     return runCommandLine (args, env);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CliEnvironment.h"
+
 #include "../platform/Clock.h"
 #include "../platform/MidiPorts.h"
 #include "../platform/UpgradeLock.h"
@@ -7,7 +9,8 @@
 namespace zentor
 {
 
-/** The program's arguments without its own name. */
+/** The program's arguments without its own name. On Windows they are read from the UTF-16 command
+    line, not from argv. */
 juce::StringArray argumentsOf (int argc, char* argv[]);
 
 /** Runs the command line as a console program: the standard streams, whether they are terminals,
@@ -16,5 +19,10 @@ juce::StringArray argumentsOf (int argc, char* argv[]);
     first thing in main. */
 int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, UpgradeLock& lock,
                        const juce::String& serverBaseUrl, const juce::File& logFolder);
+
+/** The same, with a station's operator played by the caller (the demo). */
+int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& clock, UpgradeLock& lock,
+                       const juce::String& serverBaseUrl, const juce::File& logFolder,
+                       const CliEnvironment::StationEvents& stationEvents);
 
 } // namespace zentor

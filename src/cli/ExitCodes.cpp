@@ -53,9 +53,10 @@ juce::String exitCodeTable()
            "   15  busy: another upgrade runs on this computer (the window or another command line)\n"
            "   16  several units in firmware upgrade mode, or one beside the unit to upgrade\n"
            "   17  no MIDI system: the computer's MIDI service cannot be reached\n"
-           "   18  station: at least one unit failed\n"
+           "   18  station: at least one unit failed (each unit's own code is in its line)\n"
            "   19  reset: a unit stayed in its boot-loader (use --recover), or none could be reached\n"
-           "  130  interrupted before the flash started (once it has started, the upgrade is finished)\n";
+           "  130  interrupted before the flash started (once it has started, the upgrade is finished);\n"
+           "       station: stopped, with no unit failed (the unit in progress is finished first)\n";
 }
 
 } // namespace zentor

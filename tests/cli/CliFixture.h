@@ -64,6 +64,7 @@ struct CliRunner
         env.inputIsTerminal = inputIsTerminal;
         env.deadlines = deadlines;
         env.logFolder = logDirectory;
+        env.stationEvents = stationEvents;
         return runCommandLine (args, env);
     }
 
@@ -103,6 +104,7 @@ struct CliRunner
     std::atomic<bool> interrupted { false };
     CliDeadlines deadlines;
     juce::File logDirectory; // none: no log
+    CliEnvironment::StationEvents stationEvents;
     juce::TemporaryFile folder;
 
     JUCE_DECLARE_NON_COPYABLE (CliRunner)

@@ -98,9 +98,10 @@ private:
 
     void checkType (const juce::var& value, const juce::String& type, const juce::String& where) const
     {
-        if (type == "string or null")
+        if (type.endsWith (" or null"))
         {
-            EXPECT_TRUE (value.isString() || value.isVoid()) << where;
+            if (! value.isVoid())
+                checkType (value, type.upToLastOccurrenceOf (" or null", false, false), where);
         }
         else if (type.startsWith ("array of "))
         {

@@ -1,6 +1,6 @@
-#include "LogFiles.h"
 #include "CliFixture.h"
 #include "JsonFields.h"
+#include "LogFiles.h"
 #include "TestPlatform.h"
 
 #include "cli/Catalogue.h"
@@ -69,6 +69,12 @@ TEST_F (Scripting, UsageErrorsExitWith2AndNameWhatWasWrong)
         { { "reset", "--json=yes" },                         "--json takes no value",          "reset" },
         { { "upgrade", "a.bin", "--frobnicate" },            "unknown option \"--frobnicate\"", "upgrade" },
         { { "flash" },                                       "unknown command \"flash\"",      "" },
+        { { "station" },                                     "station needs exactly one of",   "station" },
+        { { "station", "a.bin", "--count", "0" },            "--count needs a number",         "station" },
+        { { "station", "a.bin", "--count" },                 "--count needs a value",          "station" },
+        { { "station", "a.bin", "--port", "X" },             "station takes no --port",        "station" },
+        { { "station", "a.bin", "--report", "--yes" },       "--report needs a value, not \"--yes\"", "station" },
+        { { "upgrade", "a.bin", "--count", "2" },            "upgrade takes no --count",       "upgrade" },
         { {},                                                "no command given",               "" },
     };
     // clang-format on
@@ -112,6 +118,7 @@ TEST_F (Scripting, DashDashEndsTheOptionsAndEachCommandHasItsOwnHelp)
         { "reset",    "where each ended up" },
         { "ports",    "boot-loader" },
         { "versions", "firmware server" },
+        { "station",  "--report FILE.csv" },
     };
     // clang-format on
 

@@ -300,4 +300,45 @@ TEST_F (StopSignals, NoStopLeavesTheUnitStrandedAndNoneBeforeTheFlashSendsAnythi
     }
 }
 
+TEST_F (StopSignals, AStationStoppedDuringAUnitFinishesItAndLeavesNoUnitInItsBootloader)
+{
+    ASSERT_TRUE (demoProgram().existsAsFile());
+    const auto bytes = makeImage (kImageSize, 6);
+    work.getFile().createDirectory();
+    const auto imageFile = work.getFile().getChildFile ("Tarvex_K7_KV_9.9.bin");
+    ASSERT_TRUE (imageFile.replaceWithData (bytes.data(), bytes.size()));
+
+    for (const auto stop : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE ("signal " + juce::String (stop));
+        const auto reports = work.getFile().getChildFile ("units.json");
+        const auto csv = work.getFile().getChildFile ("station.csv");
+        reports.deleteFile();
+        csv.deleteFile();
+
+        DemoRun run ({ demoProgram().getFullPathName().toStdString(), "--units=5", "--report=" + reports.getFullPathName().toStdString(),
+                       "--lock-name=tarvexk7-upgrader-test-signals", "--block-ms=20", "station", imageFile.getFullPathName().toStdString(), "--yes",
+                       "--json", "--report", csv.getFullPathName().toStdString() });
+        ASSERT_TRUE (run.started());
+
+        // The first unit is done; the second is plugged in 1.5 s later (the demo's operator pulls
+        // one and plugs the next) and takes seconds more: the stop comes during the second unit.
+        ASSERT_TRUE (run.waitForOutput ("\"unit\": 1,")) << run.output;
+        juce::Thread::sleep (2500);
+        run.signal (stop);
+
+        EXPECT_EQ (run.finish(), 130) << run.output;
+        EXPECT_TRUE (run.output.contains ("\"event\": \"summary\"")) << run.output;
+        EXPECT_TRUE (run.output.contains ("\"upgraded\": 2,")) << "the second unit was finished: " << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (csv.loadFileAsString().trim()).size(), 3) << "the header and a row per unit";
+
+        const auto units = juce::JSON::parse (reports);
+        ASSERT_TRUE (units.isArray()) << run.output;
+        EXPECT_EQ (units.size(), 2) << "no unit after the stop";
+
+        for (const auto& unit : *units.getArray())
+            EXPECT_NE (unit["mode"].toString(), "bootloader");
+    }
+}
+
 #endif

@@ -1,0 +1,439 @@
+#include "Commands.h"
+#include "ControllerSearch.h"
+#include "PortWait.h"
+#include "SafeText.h"
+#include "StationReport.h"
+#include "UnitUpgrade.h"
+
+#include "../device/SafetyWarning.h"
+#include "../device/UpgradeSafety.h"
+
+#include <limits>
+
+namespace zentor
+{
+namespace
+{
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+/** A failure's text on the unit's one line, ended as a sentence. */
+juce::String oneLine (const juce::String& text)
+{
+    auto line = displaySafe (text.replace ("\r\n", " ").replace ("\n", " ").trim());
+    return line.endsWithChar ('.') || line.endsWithChar ('!') ? line : line + ".";
+}
+
+/** How long a unit that was sent its reset frame may take to leave the port lists. */
+constexpr int kResetDepartureMs = 3000;
+
+/** What is plugged in while the station waits: the ports of TarvexK7 units in normal mode and of
+    units in their boot-loaders. */
+struct Plugged
+{
+    int normal = 0;
+    int bootloaders = 0;
+
+    int total() const noexcept { return normal + bootloaders; }
+};
+
+Plugged readPlugged (MidiPorts& ports)
+{
+    Plugged plugged;
+
+    for (const auto& name : ports.getOutputNames())
+        if (classifyPort (name) == PortKind::tarvexK7)
+            ++plugged.normal;
+
+    plugged.bootloaders = countBootloaderUnits (ports);
+    return plugged;
+}
+
+enum class UnitResult
+{
+    upgraded,
+    failed,
+    skipped
+};
+
+const char* resultKey (UnitResult result) noexcept
+{
+    switch (result)
+    {
+        case UnitResult::upgraded: return "upgraded";
+        case UnitResult::failed: return "failed";
+        case UnitResult::skipped: return "skipped";
+    }
+
+    return "failed";
+}
+
+/** Upgrades unit after unit: the image is had and checked once, the upgrade confirmed once, and the
+    machine-wide upgrade lock held from the first unit to the end. One unit at a time: each is
+    upgraded as `upgrade` upgrades one, and must be unplugged before the next is taken. */
+class Station final
+{
+public:
+    Station (const StationOptions& optionsToUse, CliEnvironment& envToUse, Console& consoleToUse)
+        : options (optionsToUse),
+          env (envToUse),
+          console (consoleToUse),
+          unitConsole (env, { console.isJson(), true, false })
+    {
+    }
+
+    ExitCode run()
+    {
+        startMs = nowMs();
+
+        if (auto ready = prepare(); ! ready.wasOk())
+        {
+            env.lock.release();
+            console.fail (ready.message);
+            ResultDocument document ("station");
+            document.set ("event", "summary");
+            console.printJson (document.finish (ready.code, ready.message));
+            return ready.code;
+        }
+
+        console.say ("Station ready: plug in one TarvexK7 at a time, and unplug each when its line says so. "
+                     "Ctrl+C ends the station once the unit in progress is done.");
+        serve();
+        env.lock.release();
+        return summarise();
+    }
+
+private:
+    Outcome prepare()
+    {
+        // Once for the whole station, on the error stream, never hidden by --quiet.
+        console.warn (safetyWarningText() + "\n");
+
+        if (const auto system = env.midi.checkMidiSystem(); system.failed())
+            return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
+
+        if (auto loaded = loadImage (options.image, env, console, image); ! loaded.wasOk())
+            return loaded;
+
+        imageName = image.address.isNotEmpty() ? image.name + " " + image.version : image.file.getFileName();
+        imageSha256 = sha256Hex (image.bytes);
+        console.say ("Image: " + displaySafe (image.address.isNotEmpty() ? image.address : image.file.getFullPathName()) + " ("
+                     + juce::String (image.bytes.getSize()) + " bytes, SHA-256 " + imageSha256 + ")");
+
+        if (options.reportFile != juce::File())
+        {
+            report = std::make_unique<StationReport> (options.reportFile);
+
+            // Fails now rather than after the first unit: a shop relies on the report.
+            juce::FileOutputStream probe (options.reportFile);
+
+            if (probe.failedToOpen())
+                return Outcome::fail (ExitCode::failure, "Cannot write the report " + displaySafe (options.reportFile.getFullPathName()) + ": "
+                                                             + probe.getStatus().getErrorMessage() + "\n" + kNothingSent);
+        }
+
+        if (auto confirmed = confirm(); ! confirmed.wasOk())
+            return confirmed;
+
+        if (env.interrupted)
+            return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted: ") + kNothingSent);
+
+        if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
+            return Outcome::fail (ExitCode::busy, juce::String (deviceFailureText (lockRefusal (attempt))) + "\n" + kNothingSent);
+
+        return Outcome::ok();
+    }
+
+    Outcome confirm()
+    {
+        if (options.confirmed)
+            return Outcome::ok();
+
+        if (! env.inputIsTerminal)
+            return Outcome::fail (ExitCode::notConfirmed, "No terminal to confirm the upgrade on: add --yes to upgrade unattended.");
+
+        auto& prompt = console.promptStream();
+        prompt << "Upgrade every TarvexK7 plugged in from now on? Type \"yes\" to go on: ";
+        prompt.flush();
+
+        const auto answer = env.input.readNextLine().trim().toLowerCase();
+
+        if (env.interrupted)
+            return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted: ") + kNothingSent);
+
+        if (answer != "yes" && answer != "y")
+            return Outcome::fail (ExitCode::notConfirmed, juce::String ("Station not started: ") + kNothingSent);
+
+        return Outcome::ok();
+    }
+
+    void serve()
+    {
+        for (;;)
+        {
+            if (options.count > 0 && upgraded + failed >= options.count)
+                return;
+
+            if (env.interrupted)
+            {
+                stopped = true;
+                return;
+            }
+
+            if (env.stationEvents.readyForUnit)
+                env.stationEvents.readyForUnit (unitNumber + 1);
+
+            Plugged plugged;
+
+            if (waitForPorts (env, std::numeric_limits<int>::max(), true, [&]
+                              { return (plugged = readPlugged (env.midi)).total() > 0; })
+                != WaitEnd::arrived)
+            {
+                stopped = true;
+                return;
+            }
+
+            ++unitNumber;
+            arrivedAtMs = nowMs();
+
+            if (plugged.total() > 1)
+                skip ({}, "several units are plugged in: the station upgrades one at a time");
+            else if (plugged.bootloaders == 1 && ! options.recover)
+                skip (bootloaderOutputs (env.midi)[0], "it is in its boot-loader (an interrupted upgrade): add --recover to flash such units");
+            else
+                attempt (plugged.bootloaders == 1);
+
+            if (readPlugged (env.midi).total() > 1)
+            {
+                ++unitNumber;
+                arrivedAtMs = nowMs();
+                skip ({}, "a second unit was plugged in beside the one before: it was left alone");
+            }
+
+            if (reportBroken)
+                return;
+
+            if (! awaitDeparture())
+            {
+                stopped = true;
+                return;
+            }
+        }
+    }
+
+    void attempt (bool recover)
+    {
+        const auto log = UpgradeLog::inFolder (env.logFolder, "command line station");
+        log->note ("station unit " + juce::String (unitNumber) + (recover ? ", in its boot-loader: recovery" : ""));
+        log->note ("image: " + (image.address.isNotEmpty() ? displaySafe (imageName) : quoted (UpgradeLog::nameOnly (image.file))) + ", SHA-256 " + imageSha256);
+
+        juce::MemoryOutputStream unseen;
+        ProgressDisplay display (unseen, false);
+        display.setLog (log.get());
+
+        UnitUpgrade::Target target;
+        target.recover = recover;
+        target.stopBeforeFlash = false;
+        Outcome found;
+
+        if (recover)
+        {
+            found = findRecoveryPort (env.midi, {}, target.bootloaderPort);
+            target.bootloaderListedAtMs = arrivedAtMs;
+        }
+        else
+        {
+            found = findController (env.midi, {}, target.controllerPort);
+        }
+
+        const auto port = recover ? target.bootloaderPort : target.controllerPort;
+        showStart (port);
+
+        auto outcome = found;
+        auto restarting = false;
+
+        if (found.wasOk())
+        {
+            log->note ((recover ? "boot-loader chosen: " : "controller chosen: ") + quoted (port));
+            UnitUpgrade unit (env, unitConsole, display, *log, target);
+            outcome = unit.run (image);
+            restarting = ! outcome.wasOk() && unit.wasResetAtEnd();
+            log->note ("the unit: " + unit.getUnitState());
+        }
+
+        log->note (outcome.wasOk() ? juce::String ("result: upgraded") : "result: failed, exit code " + juce::String (toInt (outcome.code)) + ": " + outcome.message);
+
+        if (restarting)
+            awaitUnitAfterReset();
+
+        finishUnit (port, outcome.wasOk() ? UnitResult::upgraded : UnitResult::failed, outcome);
+    }
+
+    void skip (const juce::String& port, const juce::String& why)
+    {
+        showStart (port);
+        finishUnit (port, UnitResult::skipped, Outcome::fail (ExitCode::success, why));
+    }
+
+    /** On a terminal the unit's line shows while it is upgraded, and is then rewritten with its result. */
+    void showStart (const juce::String& port)
+    {
+        if (! env.outputIsTerminal || console.isJson() || console.getOptions().quiet)
+            return;
+
+        pendingLine = unitLabel (port) + ": upgrading...";
+        env.out << pendingLine;
+        env.out.flush();
+    }
+
+    juce::String unitLabel (const juce::String& port) const
+    {
+        return "Unit " + juce::String (unitNumber) + (port.isNotEmpty() ? " on " + quoted (port) : juce::String());
+    }
+
+    void finishUnit (const juce::String& port, UnitResult result, const Outcome& outcome)
+    {
+        const auto seconds = (nowMs() - arrivedAtMs) / 1000.0;
+        const auto code = result == UnitResult::skipped ? ExitCode::success : outcome.code;
+        juce::String line = unitLabel (port) + ": " + resultKey (result);
+
+        if (result == UnitResult::upgraded)
+            line << " in " << juce::String (seconds, 1) << " s. Unplug it.";
+        else if (result == UnitResult::failed)
+            line << " in " << juce::String (seconds, 1) << " s, exit code " << toInt (code) << ": " << oneLine (outcome.message) << " Unplug it.";
+        else
+            line << ": " << oneLine (outcome.message) << " Unplug it.";
+
+        if (pendingLine.isNotEmpty())
+        {
+            env.out << "\r" << juce::String::repeatedString (" ", pendingLine.length()) << "\r";
+            pendingLine.clear();
+        }
+
+        if (result == UnitResult::failed)
+            console.fail (line);
+        else
+            console.say (line);
+
+        ResultDocument document ("station");
+        document.set ("event", "unit");
+        document.set ("unit", unitNumber);
+        document.set ("port", port.isNotEmpty() ? portObject (port) : juce::var());
+        document.set ("result", resultKey (result));
+        document.set ("seconds", seconds);
+        console.printJson (document.finish (code, result == UnitResult::upgraded ? juce::String() : outcome.message));
+
+        switch (result)
+        {
+            case UnitResult::upgraded: ++upgraded; break;
+            case UnitResult::failed: ++failed; break;
+            case UnitResult::skipped: ++skipped; break;
+        }
+
+        if (report != nullptr && result != UnitResult::skipped)
+        {
+            const auto written = report->append ({ juce::Time::getCurrentTime().toISO8601 (true), juce::String (unitNumber), port, imageName, imageSha256,
+                                                   resultKey (result), result == UnitResult::failed ? outcome.message : juce::String(), juce::String (seconds, 3) });
+
+            if (written.failed())
+            {
+                reportBroken = true;
+                console.fail (written.getErrorMessage() + ": the station stops after this unit.");
+            }
+        }
+
+        if (env.stationEvents.unplugAsked)
+            env.stationEvents.unplugAsked (unitNumber);
+    }
+
+    /** A failed unit was reset on the way out and is restarting: it is waited for, gone and back,
+        so that its return is not taken for the arrival of the next unit. */
+    void awaitUnitAfterReset()
+    {
+        if (waitForPorts (env, kResetDepartureMs, false, [this]
+                          { return readPlugged (env.midi).total() == 0; })
+            == WaitEnd::arrived)
+            waitForPorts (env, env.deadlines.returnMs, false, [this]
+                          { return readPlugged (env.midi).total() > 0; });
+    }
+
+    /** Until nothing is plugged in: the unit unplugged, and any unit beside it too. */
+    bool awaitDeparture()
+    {
+        for (;;)
+        {
+            const auto end = waitForPorts (env, std::numeric_limits<int>::max(), true, [this]
+                                           { return readPlugged (env.midi).total() == 0; });
+
+            if (end == WaitEnd::arrived)
+                return true;
+
+            if (end == WaitEnd::interrupted)
+                return false;
+        }
+    }
+
+    ExitCode summarise()
+    {
+        const auto seconds = (nowMs() - startMs) / 1000.0;
+        const auto code = failed > 0 ? ExitCode::stationFailures : (stopped ? ExitCode::interrupted : (reportBroken ? ExitCode::failure : ExitCode::success));
+
+        juce::String text;
+        text << "Station ended" << (stopped ? " (stopped)" : "") << ": " << upgraded << " upgraded, " << failed << " failed, " << skipped
+             << " skipped, in " << juce::String (seconds, 1) << " s.";
+
+        console.say (text);
+
+        if (report != nullptr)
+            console.say ("Report: " + displaySafe (report->getFile().getFullPathName()));
+
+        ResultDocument document ("station");
+        document.set ("event", "summary");
+        document.set ("upgraded", upgraded);
+        document.set ("failed", failed);
+        document.set ("skipped", skipped);
+        document.set ("stopped", stopped);
+        document.set ("seconds", seconds);
+        document.set ("sha256", imageSha256);
+        document.set ("report", report != nullptr ? juce::var (report->getFile().getFullPathName()) : juce::var());
+        console.printJson (document.finish (code, code == ExitCode::success ? juce::String() : text));
+        return code;
+    }
+
+    const StationOptions& options;
+    CliEnvironment& env;
+    Console& console;
+
+    /** What a unit's upgrade says goes nowhere: the station says one line per unit. */
+    Console unitConsole;
+
+    FirmwareImage image;
+    juce::String imageName;
+    juce::String imageSha256;
+    std::unique_ptr<StationReport> report;
+
+    double startMs = 0.0;
+    double arrivedAtMs = 0.0;
+    int unitNumber = 0;
+    int upgraded = 0;
+    int failed = 0;
+    int skipped = 0;
+    bool stopped = false;
+    bool reportBroken = false;
+    juce::String pendingLine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Station)
+};
+
+} // namespace
+
+ExitCode runStation (const StationOptions& options, CliEnvironment& env, Console& console)
+{
+    Station station (options, env, console);
+    return station.run();
+}
+
+} // namespace zentor

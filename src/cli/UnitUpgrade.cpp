@@ -1,0 +1,290 @@
+#include "UnitUpgrade.h"
+#include "ControllerSearch.h"
+#include "PortWait.h"
+#include "SafeText.h"
+
+#include "../device/PortNames.h"
+#include "../device/ProductId.h"
+#include "../device/UpgradeSafety.h"
+#include "../device/UploadSession.h"
+#include "../device/WireProtocol.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zentor
+{
+namespace
+{
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+juce::String seconds (int milliseconds)
+{
+    return juce::String (milliseconds / 1000.0, 1) + " s";
+}
+
+} // namespace
+
+Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort, bool afterEnterMessage)
+{
+    struct Probe final : public juce::MidiInputCallback
+    {
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override {}
+    } probe;
+
+    const auto input = openInputNamed (ports, bootloaderPort, probe);
+    const auto output = openOutputNamed (ports, bootloaderPort);
+
+    if (input != nullptr && output != nullptr)
+        return Outcome::ok();
+
+    const auto failure = input == nullptr ? DeviceFailure::noMidiInput : DeviceFailure::noMidiOutput;
+    auto message = juce::String (deviceFailureText (failure)) + "\nThe boot-loader's MIDI " + (input == nullptr ? "input " : "output ")
+        + quoted (bootloaderPort) + " cannot be opened: another program may hold it. " + kBusyPortHint;
+
+    if (afterEnterMessage)
+        message << "\nThe controller waits in its boot-loader: once the port is free, finish the upgrade with "
+                   "tarvexk7-upgrade upgrade FILE.bin --recover, or restart it with tarvexk7-upgrade reset.";
+    else
+        message << " " << kNothingSent;
+
+    return Outcome::fail (exitCodeFor (failure), message);
+}
+
+UnitUpgrade::UnitUpgrade (CliEnvironment& envToUse, Console& consoleToUse, ProgressDisplay& displayToUse, UpgradeLog& logToUse, Target targetToUse)
+    : env (envToUse),
+      console (consoleToUse),
+      display (displayToUse),
+      log (logToUse),
+      target (std::move (targetToUse)),
+      bootloaderListedAtMs (target.bootloaderListedAtMs)
+{
+}
+
+Outcome UnitUpgrade::run (const FirmwareImage& image)
+{
+    auto outcome = upgrade (image);
+    display.finishLine();
+    return endSpan (outcome);
+}
+
+Outcome UnitUpgrade::upgrade (const FirmwareImage& image)
+{
+    // From here on nothing on the user's side stops the run half-way.
+    env.span.begin();
+    log.note ("the upgrade span begins: stops are held from here on");
+
+    if (! target.recover)
+        if (auto entered = enterBootloader(); ! entered.wasOk())
+            return entered;
+
+    if (auto ready = pauseBeforeFirstFrame(); ! ready.wasOk())
+        return ready;
+
+    if (target.stopBeforeFlash && env.interrupted)
+    {
+        spanEnd = SpanEnd::stoppedBeforeFlash;
+        return Outcome::fail (ExitCode::interrupted, "Interrupted before the flash started.");
+    }
+
+    if (auto flashed = flash (image); ! flashed.wasOk())
+        return flashed;
+
+    return awaitReturn();
+}
+
+/** The boot-loader's port once it is listed as an input and an output. */
+juce::String UnitUpgrade::listedBootloaderPort() const
+{
+    const auto inputs = env.midi.getInputNames();
+
+    for (const auto& name : env.midi.getOutputNames())
+        if (isUpgradePortName (name) && inputs.contains (name))
+            return name;
+
+    return {};
+}
+
+Outcome UnitUpgrade::enterBootloader()
+{
+    // Kept open while the controller restarts, as the Erase step keeps it.
+    auto output = openOutputNamed (env.midi, target.controllerPort);
+
+    if (output == nullptr)
+        return Outcome::fail (ExitCode::noController, "The MIDI output " + quoted (target.controllerPort) + " cannot be opened: another program may hold it. " + kBusyPortHint + " " + kNothingSent);
+
+    display.showStage (RunStage::enteringUpgradeMode);
+    output->sendMessageNow (enterUpgradeModeMessage (kSupportedProductId));
+    enterSentAtMs = nowMs();
+    unitState = "sent into its boot-loader";
+
+    // Not cut short by a request to stop: the unit is on its way into its boot-loader, where it
+    // must not be left; it is reset once it is there.
+    display.showStage (RunStage::waitingForBootloader);
+    const auto end = waitForPorts (env, env.deadlines.bootloaderMs, false,
+                                   [this]
+                                   { return (target.bootloaderPort = listedBootloaderPort()).isNotEmpty(); });
+    output.reset();
+
+    // clang-format off
+    if (end != WaitEnd::arrived)
+    {
+        unitState = "unknown: its boot-loader's port did not appear";
+        return Outcome::fail (ExitCode::noBootloader, "The controller did not restart into its boot-loader: no \""
+                                                          + juce::String (kUpgradePortName) + "\" port within "
+                                                          + seconds (env.deadlines.bootloaderMs) + ". It may still come up in "
+                                                          "firmware upgrade mode: if it shows that port, restart it with: "
+                                                          "tarvexk7-upgrade reset");
+    }
+    // clang-format on
+
+    bootloaderListedAtMs = nowMs();
+    unitState = "in its boot-loader";
+    log.note ("boot-loader appeared: " + quoted (target.bootloaderPort));
+    return Outcome::ok();
+}
+
+/** As the window's Erase and Activate steps pause: a boot-loader that has just started may not
+    listen yet. Then, with the ports as they are at the moment the session opens them, no guess
+    about which unit they lead to, and no port that another program holds. */
+Outcome UnitUpgrade::pauseBeforeFirstFrame()
+{
+    const auto now = nowMs();
+    auto pauseMs = kBootloaderSettlePauseMs - (now - bootloaderListedAtMs);
+
+    if (! target.recover)
+        pauseMs = juce::jmax (pauseMs, kRestartPauseMs - (now - enterSentAtMs));
+
+    if (pauseMs > 0.0)
+        env.clock.runMessageLoop (static_cast<int> (std::ceil (pauseMs)), nullptr);
+
+    if (countBootloaderUnits (env.midi) > 1)
+        return Outcome::fail (ExitCode::severalBootloaders, deviceFailureText (DeviceFailure::severalBootloaders));
+
+    return checkBootloaderPortsOpen (env.midi, target.bootloaderPort, ! target.recover);
+}
+
+Outcome UnitUpgrade::flash (const FirmwareImage& image)
+{
+    // Counted while the unit is in its boot-loader: other units' ports (even of the same name) are
+    // in these counts, so its return is one more.
+    tarvexPortsBefore = countTarvexOutputs();
+    namedPortsBefore = countOutputsNamed (env.midi, target.controllerPort);
+
+    // A request to stop is not looked at until the session has ended: a flash is never cut short.
+    UploadSession session (env.midi, env.clock, kSupportedProductId, display);
+    session.openPorts (target.bootloaderPort);
+    session.setImage (image.bytes, image.file);
+
+    const auto result = session.uploadFirmware();
+    session.closePorts();
+    display.finishLine();
+    framesSent = session.getFramesSent();
+    repliesReceived = session.getRepliesReceived();
+    log.note ("frames sent " + juce::String (framesSent) + ", replies received " + juce::String (repliesReceived));
+
+    if (result.failed())
+    {
+        unitState = "in its boot-loader, or on its way back: reset at the end";
+        afterword = kRecoverHint;
+        return Outcome::fail (exitCodeFor (*session.getLastFailure()), result.getErrorMessage());
+    }
+
+    unitState = "flashed, reset, restarting";
+    return Outcome::ok();
+}
+
+/** Whether the unit is back in normal mode: its own port again, or after a recovery (whose
+    unit's normal name is not known) one more TarvexK7 port than before the flash. */
+bool UnitUpgrade::unitIsBack()
+{
+    if (target.recover)
+        return countTarvexOutputs() > tarvexPortsBefore;
+
+    return countOutputsNamed (env.midi, target.controllerPort) > namedPortsBefore;
+}
+
+Outcome UnitUpgrade::awaitReturn()
+{
+    display.showStage (RunStage::waitingForReturn);
+
+    if (waitForPorts (env, env.deadlines.returnMs, false, [this]
+                      { return unitIsBack(); })
+        != WaitEnd::arrived)
+    {
+        unitState = "flashed, but not back in normal mode in time";
+        return Outcome::fail (ExitCode::noReturn, "The firmware was written, but the controller did not come back in normal mode within " + seconds (env.deadlines.returnMs) + ". Switch it off and on again.");
+    }
+
+    unitState = "back in normal mode";
+    console.say (target.recover ? juce::String ("The controller is back in normal mode.")
+                                : "The controller is back in normal mode as " + quoted (target.controllerPort) + ".");
+    return Outcome::ok();
+}
+
+/** As when the window closes: no unit is left in its boot-loader. A unit stopped on its way into
+    the flash is reset, and waited for in normal mode. */
+Outcome UnitUpgrade::endSpan (Outcome outcome)
+{
+    if (! env.span.isActive())
+        return outcome;
+
+    if (spanEnd == SpanEnd::stoppedBeforeFlash)
+        tarvexPortsBefore = countTarvexOutputs();
+
+    const auto outputs = env.midi.getOutputNames();
+    const auto leftInBootloader = std::any_of (outputs.begin(), outputs.end(), [] (const juce::String& name)
+                                               { return isResettableOutputName (name); });
+
+    if (leftInBootloader)
+        display.showStage (RunStage::resettingLeftovers);
+
+    const auto reset = resetBootloaderPorts (env.midi, env.clock, env.lock);
+
+    resetAtEnd = ! reset.reset.isEmpty();
+
+    if (resetAtEnd)
+    {
+        juce::StringArray shown;
+
+        for (const auto& name : reset.reset)
+            shown.add (quoted (name));
+
+        log.note ("reset at the end: " + shown.joinIntoString (", "));
+    }
+
+    if (spanEnd == SpanEnd::stoppedBeforeFlash)
+    {
+        const auto back = waitForPorts (env, env.deadlines.returnMs, false, [this]
+                                        { return countTarvexOutputs() > tarvexPortsBefore; })
+            == WaitEnd::arrived;
+
+        unitState = back ? "back in normal mode, nothing written" : "reset, but not back in normal mode in time";
+        outcome = back ? Outcome::fail (ExitCode::interrupted, "Interrupted before the flash started: the controller was "
+                                                               "restarted and is back in normal mode. Nothing was written.")
+                       : Outcome::fail (ExitCode::noReturn, "Interrupted before the flash started: the controller was sent "
+                                                            "the reset frame but did not come back in normal mode within "
+                                            + seconds (env.deadlines.returnMs) + ". Switch it off and on again.");
+    }
+
+    env.span.end();
+    log.note ("the upgrade span ends");
+    return outcome;
+}
+
+int UnitUpgrade::countTarvexOutputs() const
+{
+    int count = 0;
+
+    for (const auto& name : env.midi.getOutputNames())
+        if (classifyPort (name) == PortKind::tarvexK7)
+            ++count;
+
+    return count;
+}
+
+} // namespace zentor

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Console.h"
+#include "ImageSource.h"
+#include "ProgressDisplay.h"
+
+#include "../device/UpgradeLog.h"
+
+namespace zentor
+{
+
+inline constexpr const char* kNothingSent = "Nothing was sent to the controller.";
+inline constexpr const char* kBusyPortHint = "Close any other program using it (a DAW, a MIDI monitor), then try again.";
+inline constexpr const char* kRecoverHint = "If the controller now shows only its firmware upgrade port (\"Zentor firmware upgrade\"), "
+                                            "finish the upgrade with: tarvexk7-upgrade upgrade FILE.bin --recover";
+
+/** Whether the boot-loader's input and output open, before a session sends anything to them. The
+    failure names the port, and after the enter-upgrade-mode message says how to get the unit out. */
+Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort, bool afterEnterMessage);
+
+/** The part of an upgrade that nothing on the user's side may cut short, for one unit that has been
+    found and whose upgrade was confirmed, with the machine-wide upgrade lock already held (it stays
+    held: its holder lets it go). From the enter-upgrade-mode message (or, for a recovery, the unit
+    already in its boot-loader) through the pauses before the first frame, the session, and the wait
+    for the unit in normal mode; at the end, no unit is left in its boot-loader. */
+class UnitUpgrade final
+{
+public:
+    struct Target
+    {
+        juce::String controllerPort; // the unit in normal mode (empty for a recovery)
+        juce::String bootloaderPort; // for a recovery: the unit's boot-loader, listed already
+        bool recover = false;
+
+        /** For a recovery: when the boot-loader's port was seen listed (Time::getMillisecondCounterHiRes). */
+        double bootloaderListedAtMs = 0.0;
+
+        /** Whether a request to stop that comes before the first frame restarts the unit unflashed
+            (a single upgrade), or is left to the caller once the unit is done (a station). */
+        bool stopBeforeFlash = true;
+    };
+
+    UnitUpgrade (CliEnvironment& env, Console& console, ProgressDisplay& display, UpgradeLog& log, Target target);
+
+    Outcome run (const FirmwareImage& image);
+
+    juce::String getBootloaderPort() const { return target.bootloaderPort; }
+    juce::String getUnitState() const { return unitState; }
+    juce::String getAfterword() const { return afterword; }
+    int getFramesSent() const noexcept { return framesSent; }
+    int getRepliesReceived() const noexcept { return repliesReceived; }
+
+    /** Whether the end of the span sent a reset frame to a boot-loader (the unit is restarting). */
+    bool wasResetAtEnd() const noexcept { return resetAtEnd; }
+
+private:
+    enum class SpanEnd
+    {
+        finished,          // upgraded and back, or failed in a way the reset cannot help
+        stoppedBeforeFlash // stopped after the unit was in its boot-loader and before the first frame
+    };
+
+    Outcome upgrade (const FirmwareImage& image);
+    juce::String listedBootloaderPort() const;
+    Outcome enterBootloader();
+    Outcome pauseBeforeFirstFrame();
+    Outcome flash (const FirmwareImage& image);
+    bool unitIsBack();
+    Outcome awaitReturn();
+    Outcome endSpan (Outcome outcome);
+    int countTarvexOutputs() const;
+
+    CliEnvironment& env;
+    Console& console;
+    ProgressDisplay& display;
+    UpgradeLog& log;
+    Target target;
+
+    int namedPortsBefore = 0;
+    int tarvexPortsBefore = 0;
+    double enterSentAtMs = 0.0;
+    double bootloaderListedAtMs = 0.0;
+    SpanEnd spanEnd = SpanEnd::finished;
+    int framesSent = 0;
+    int repliesReceived = 0;
+    bool resetAtEnd = false;
+    juce::String unitState { "untouched: nothing was sent" };
+    juce::String afterword;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitUpgrade)
+};
+
+} // namespace zentor

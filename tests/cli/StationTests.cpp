@@ -1,0 +1,375 @@
+#include "CliFixture.h"
+#include "JsonFields.h"
+#include "TestUnits.h"
+#include "cli/StationReport.h"
+#include "simulator/SimulatedOperator.h"
+
+// The station against units plugged in one after another by a simulated operator, who plugs the
+// next when the station is ready for it and pulls each when its line says so.
+
+using namespace zentor;
+using namespace zentor::testing;
+
+namespace
+{
+
+constexpr int kImageSize = 12000;
+
+sim::SimulatedOperator::Unit normalUnit()
+{
+    sim::ControllerConfig config;
+    config.restartTimeMs = 40;
+    config.completeApplicationSize = kImageSize;
+    return { config, {} };
+}
+
+/** Its boot-loader answers the third block with a wrong code: "Could not write new firmware". */
+sim::SimulatedOperator::Unit unitFailingItsWrite()
+{
+    auto unit = normalUnit();
+    unit.plan.replyFaults.push_back ({ sim::FrameKind::block, 2, sim::ReplyFault::Action::wrongCode, 0, 0x05 });
+    return unit;
+}
+
+sim::SimulatedOperator::Unit unitInItsBootloader()
+{
+    return { interruptedUnitConfig (kImageSize, kBootloaderPort, 40), {} };
+}
+
+/** One JSON document per line of the output. */
+std::vector<juce::var> jsonLines (const juce::String& output)
+{
+    std::vector<juce::var> documents;
+
+    for (const auto& line : juce::StringArray::fromLines (output.trim()))
+    {
+        juce::var document;
+        const auto parsed = juce::JSON::parse (line, document);
+        EXPECT_TRUE (parsed.wasOk()) << "not one JSON document: " << line;
+        documents.push_back (document);
+    }
+
+    return documents;
+}
+
+/** The records of a CSV file as RFC 4180 reads them: quoted cells may hold commas, doubled quotes
+    and line breaks. */
+std::vector<juce::StringArray> readCsv (const juce::String& text)
+{
+    std::vector<juce::StringArray> records (1);
+    juce::String cell;
+    bool inQuotes = false;
+
+    for (int i = 0; i < text.length(); ++i)
+    {
+        const auto c = text[i];
+
+        if (inQuotes)
+        {
+            if (c == '"' && text[i + 1] == '"')
+                cell << '"', ++i;
+            else if (c == '"')
+                inQuotes = false;
+            else
+                cell << juce::String::charToString (c);
+        }
+        else if (c == '"')
+            inQuotes = true;
+        else if (c == ',')
+            records.back().add (cell), cell.clear();
+        else if (c == '\r' && text[i + 1] == '\n')
+        {
+            records.back().add (cell), cell.clear();
+            records.emplace_back();
+            ++i;
+        }
+        else
+            cell << juce::String::charToString (c);
+    }
+
+    if (records.back().isEmpty())
+        records.pop_back();
+
+    return records;
+}
+
+struct Station : public CliFixture
+{
+    void SetUp() override
+    {
+        deadlines.bootloaderMs = 5000;
+        deadlines.returnMs = 5000;
+        image = writeImage (kImageSize);
+        image.loadFileAsData (imageBytes);
+    }
+
+    /** The operator plays the station's events; plugging and pulling take 20 ms each. */
+    void startOperator (std::vector<sim::SimulatedOperator::Unit> unitsToPlug)
+    {
+        station = std::make_unique<sim::SimulatedOperator> (ports, std::move (unitsToPlug), 20, 20);
+        stationEvents.readyForUnit = [this] (int)
+        { station->plugNext(); };
+        stationEvents.unplugAsked = [this] (int)
+        { station->unplugCurrent(); };
+    }
+
+    void TearDown() override
+    {
+        station.reset();
+        CliFixture::TearDown();
+    }
+
+    sim::ControllerReport reportOf (int index) const
+    {
+        auto* unit = station->getUnit (index);
+        EXPECT_NE (unit, nullptr) << "unit " << index + 1 << " was never plugged in";
+        return unit != nullptr ? unit->getReport() : sim::ControllerReport {};
+    }
+
+    juce::File image;
+    juce::MemoryBlock imageBytes;
+    std::unique_ptr<sim::SimulatedOperator> station;
+};
+
+TEST_F (Station, UpgradesUnitAfterUnitReportsFailuresAndSkipsAUnitInItsBootloader)
+{
+    startOperator ({ normalUnit(), normalUnit(), unitFailingItsWrite(), normalUnit(), unitInItsBootloader(), normalUnit() });
+    const auto csv = folder.getFile().getChildFile ("shop.csv");
+
+    // Five attempted (four upgraded, one failed); the unit in its boot-loader does not count.
+    const auto status = run ({ "station", image.getFullPathName(), "--yes", "--json", "--count", "5", "--report", csv.getFullPathName() });
+
+    EXPECT_EQ (status, 18) << errors();
+    const auto lines = jsonLines (output());
+    ASSERT_EQ (lines.size(), 7u) << output();
+
+    const JsonFields fields;
+
+    for (const auto& line : lines)
+        fields.check (line);
+
+    const char* expected[] { "upgraded", "upgraded", "failed", "upgraded", "skipped", "upgraded" };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE ("unit " + juce::String (i + 1));
+        const auto& line = lines[(size_t) i];
+        EXPECT_EQ (line["command"].toString(), "station");
+        EXPECT_EQ (line["event"].toString(), "unit");
+        EXPECT_EQ ((int) line["unit"], i + 1);
+        EXPECT_EQ (line["result"].toString(), expected[i]);
+        EXPECT_EQ ((int) line["formatVersion"], 1);
+    }
+
+    EXPECT_EQ ((int) lines[2]["exitCode"], 12);
+    EXPECT_EQ (lines[2]["message"].toString(), "Could not write new firmware");
+    EXPECT_EQ (lines[4]["port"]["kind"].toString(), "bootloader");
+    EXPECT_EQ ((int) lines[4]["exitCode"], 0);
+    EXPECT_TRUE (lines[4]["message"].toString().contains ("--recover"));
+
+    const auto& summary = lines[6];
+    EXPECT_EQ (summary["event"].toString(), "summary");
+    EXPECT_EQ ((int) summary["upgraded"], 4);
+    EXPECT_EQ ((int) summary["failed"], 1);
+    EXPECT_EQ ((int) summary["skipped"], 1);
+    EXPECT_EQ ((int) summary["exitCode"], 18);
+
+    for (const int index : { 0, 1, 3, 5 })
+        EXPECT_TRUE (flashHolds (reportOf (index), image)) << "unit " << index + 1;
+
+    // The failed unit was not tried again before it was pulled; the one in its boot-loader was not touched.
+    EXPECT_EQ (reportOf (2).connectFrames, 1);
+    EXPECT_EQ (reportOf (2).enterUpgradeMessages, 1);
+    EXPECT_EQ (reportOf (4).getFramesReceived(), 0);
+    EXPECT_EQ (reportOf (4).mode, sim::ControllerMode::unplugged);
+
+    // One record per attempted unit, with the image's SHA-256.
+    const auto records = readCsv (csv.loadFileAsString());
+    ASSERT_EQ (records.size(), 6u) << csv.loadFileAsString();
+    EXPECT_EQ (records[0], StationReport::header());
+
+    const char* attempted[] { "upgraded", "upgraded", "failed", "upgraded", "upgraded" };
+    const char* numbers[] { "1", "2", "3", "4", "6" };
+
+    for (size_t i = 1; i < records.size(); ++i)
+    {
+        SCOPED_TRACE ("record " + juce::String ((int) i));
+        ASSERT_EQ (records[i].size(), 8);
+        EXPECT_EQ (records[i][1], numbers[i - 1]);
+        EXPECT_EQ (records[i][2], "TARVEX K7 Kestrin Vale");
+        EXPECT_EQ (records[i][3], image.getFileName());
+        EXPECT_EQ (records[i][4], sha256Hex (imageBytes));
+        EXPECT_EQ (records[i][5], attempted[i - 1]);
+    }
+
+    EXPECT_EQ (records[3][6], "Could not write new firmware");
+}
+
+TEST_F (Station, WithRecoverAUnitInItsBootloaderIsFlashed)
+{
+    startOperator ({ unitInItsBootloader() });
+
+    const auto status = run ({ "station", image.getFullPathName(), "--yes", "--json", "--count", "1", "--recover" });
+
+    EXPECT_EQ (status, 0) << errors();
+    const auto lines = jsonLines (output());
+    ASSERT_EQ (lines.size(), 2u) << output();
+    EXPECT_EQ (lines[0]["result"].toString(), "upgraded");
+
+    const auto report = reportOf (0);
+    EXPECT_TRUE (flashHolds (report, image));
+    EXPECT_TRUE (report.applicationComplete);
+    EXPECT_EQ (report.enterUpgradeMessages, 0);
+}
+
+TEST_F (Station, AStopDuringTheThirdUnitsFlashFinishesThatUnitThenEndsWithASummary)
+{
+    startOperator ({ normalUnit(), normalUnit(), normalUnit(), normalUnit() });
+    const auto csv = folder.getFile().getChildFile ("shop.csv");
+
+    // Ctrl+C as soon as the third unit has a block written.
+    std::atomic<bool> watching { true };
+    std::thread stopper ([&]
+                         {
+                             while (watching)
+                             {
+                                 if (auto* third = station->getUnit (2); third != nullptr && ! third->getReport().blocksWritten.empty())
+                                 {
+                                     interrupted = true;
+                                     return;
+                                 }
+
+                                 juce::Thread::sleep (1);
+                             } });
+
+    const auto status = run ({ "station", image.getFullPathName(), "--yes", "--report", csv.getFullPathName() });
+    watching = false;
+    stopper.join();
+
+    EXPECT_EQ (status, 130) << output() << errors();
+    EXPECT_TRUE (flashHolds (reportOf (2), image));
+    EXPECT_NE (reportOf (2).mode, sim::ControllerMode::bootloader) << "the third unit came back in normal mode (and may be pulled already)";
+    EXPECT_TRUE (reportOf (2).applicationComplete);
+    EXPECT_EQ (station->getPluggedCount(), 3) << "no unit after the stop";
+
+    EXPECT_TRUE (output().contains ("Unit 3 on \"TARVEX K7 Kestrin Vale\": upgraded in")) << output();
+    EXPECT_TRUE (output().contains ("Station ended (stopped): 3 upgraded, 0 failed, 0 skipped")) << output();
+    EXPECT_EQ (readCsv (csv.loadFileAsString()).size(), 4u) << "the header and three records";
+}
+
+TEST_F (Station, ASecondUnitPluggedInBesideTheFirstIsLeftAlone)
+{
+    startOperator ({ normalUnit() });
+    std::unique_ptr<sim::SimulatedController> second;
+
+    // The second unit comes while the first restarts into its boot-loader.
+    stationEvents.readyForUnit = [this, &second] (int unit)
+    {
+        if (unit != 1)
+            return;
+
+        station->plugNext();
+        station->after (150, [this, &second]
+                        {
+                            sim::ControllerConfig config;
+                            config.productPortName = "TARVEX K7 Kestrin Vale";
+                            second = std::make_unique<sim::SimulatedController> (ports, config);
+                        });
+    };
+    stationEvents.unplugAsked = [this, &second] (int)
+    {
+        station->after (20, [this, &second]
+                        {
+                            if (auto* first = station->getUnit (0))
+                                first->unplug();
+
+                            if (second != nullptr)
+                                second->unplug();
+                        });
+    };
+
+    const auto status = run ({ "station", image.getFullPathName(), "--yes", "--json", "--count", "1" });
+    station.reset();
+
+    EXPECT_EQ (status, 0) << errors();
+    const auto lines = jsonLines (output());
+    ASSERT_EQ (lines.size(), 3u) << output();
+    EXPECT_TRUE (lines[1]["port"].isVoid());
+    EXPECT_EQ (lines[0]["result"].toString(), "upgraded");
+    EXPECT_EQ (lines[1]["result"].toString(), "skipped");
+    EXPECT_EQ ((int) lines[2]["skipped"], 1);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->getReport().enterUpgradeMessages, 0);
+    EXPECT_EQ (second->getReport().getFramesReceived(), 0);
+    second.reset();
+}
+
+TEST_F (Station, StopsBeforeAnyUnitWhenTheImageCannotBeHad)
+{
+    startOperator ({ normalUnit() });
+
+    const auto status = run ({ "station", folder.getFile().getChildFile ("Tarvex_K7_KV_9.9.bin").getFullPathName(), "--yes", "--json" });
+
+    EXPECT_EQ (status, 5);
+    const auto lines = jsonLines (output());
+    ASSERT_EQ (lines.size(), 1u) << output();
+    EXPECT_EQ ((int) lines[0]["exitCode"], 5);
+    EXPECT_EQ (station->getPluggedCount(), 0);
+}
+
+TEST (StationReportFile, CellsAreQuotedAndGuardedAndEachRecordEndsWithCrLf)
+{
+    struct Case
+    {
+        const char* text;
+        const char* cell;
+    };
+
+    const Case cases[] {
+        { "Tarvex_K7_KV_1.11.bin", "Tarvex_K7_KV_1.11.bin" },
+        { "a,b", "\"a,b\"" },
+        { "say \"hi\"", "\"say \"\"hi\"\"\"" },
+        { "two\nlines", "\"two\nlines\"" },
+        { "=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\"" },
+        { "+1", "'+1" },
+        { "-1", "'-1" },
+        { "@SUM(A1)", "'@SUM(A1)" },
+        { " padded ", "\" padded \"" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (csvCell (c.text), c.cell) << c.text;
+
+    EXPECT_EQ (csvRecord ({ "a", "b,c", "" }), "a,\"b,c\",\r\n");
+}
+
+TEST (StationReportFile, AppendsToEarlierRunsWithOneHeaderAndKeepsAwkwardTexts)
+{
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto file = folder.getFile().getChildFile ("report.csv");
+    const juce::String awkward = "failed, as \"they\" say\non two lines";
+
+    ASSERT_TRUE (StationReport (file).append ({ "t1", "1", "port", "image", "sha", "upgraded", "", "1.0" }).wasOk());
+    ASSERT_TRUE (StationReport (file).append ({ "t2", "2", "port", "image", "sha", "failed", awkward, "2.0" }).wasOk());
+
+    const auto records = readCsv (file.loadFileAsString());
+    ASSERT_EQ (records.size(), 3u) << file.loadFileAsString();
+    EXPECT_EQ (records[0], StationReport::header());
+    EXPECT_EQ (records[2][6], awkward);
+    EXPECT_EQ (records[2][7], "2.0");
+
+    EXPECT_FALSE (StationReport (folder.getFile().getChildFile ("no/such/folder.csv")).append ({ "x" }).wasOk());
+}
+
+TEST (StationReportFile, TheDigestIsSha256)
+{
+    const juce::MemoryBlock empty;
+    const juce::MemoryBlock abc ("abc", 3);
+
+    EXPECT_EQ (sha256Hex (empty), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ (sha256Hex (abc), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+} // namespace

@@ -35,8 +35,7 @@ void SimulatedOperator::plugNext()
 
                auto unit = std::make_unique<SimulatedController> (ports, units[index].config);
                unit->setFaultPlan (units[index].plan);
-               plugged.push_back (std::move (unit));
-           });
+               plugged.push_back (std::move (unit)); });
 }
 
 void SimulatedOperator::unplugCurrent()
@@ -46,8 +45,7 @@ void SimulatedOperator::unplugCurrent()
                const juce::ScopedLock sl (lock);
 
                if (! plugged.empty())
-                   plugged.back()->unplug();
-           });
+                   plugged.back()->unplug(); });
 }
 
 void SimulatedOperator::after (int delayMs, std::function<void()> action)

@@ -74,8 +74,12 @@ const CommandInfo kCommands[] {
       "  --json             one JSON document per line: one per unit (\"event\": \"unit\"), then the\n"
       "                     summary (\"event\": \"summary\")\n"
       "\n"
+      "Only units plugged in after the station started are taken. A skipped unit's line carries the code\n"
+      "upgrade would have given it.\n"
+      "\n"
       "Exit status: 0 when every attempted unit was upgraded, 18 when any failed, 130 when stopped\n"
-      "(Ctrl+C and the like) with none failed; the image source's code when the image could not be had.\n"
+      "(Ctrl+C and the like) with none failed, 1 when the report could not be written; the image source's\n"
+      "code when the image could not be had.\n"
       "\n"
       "Example:\n"
       "  tarvexk7-upgrade station Tarvex_K7_KV_1.11.bin --count 20 --report shop.csv\n" },

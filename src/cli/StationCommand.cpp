@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "ControllerSearch.h"
 #include "PortWait.h"
+#include "RunGuards.h"
 #include "SafeText.h"
 #include "StationReport.h"
 #include "UnitUpgrade.h"
@@ -37,20 +38,38 @@ struct Plugged
     int normal = 0;
     int bootloaders = 0;
 
+    /** Whether every such port is listed as an input and as an output: a unit being plugged in
+        may show one before the other. */
+    bool complete = true;
+
     int total() const noexcept { return normal + bootloaders; }
 };
 
 Plugged readPlugged (MidiPorts& ports)
 {
     Plugged plugged;
+    const auto inputs = ports.getInputNames();
+    const auto outputs = ports.getOutputNames();
 
-    for (const auto& name : ports.getOutputNames())
+    for (const auto& name : outputs)
         if (classifyPort (name) == PortKind::tarvexK7)
             ++plugged.normal;
+
+    for (const auto* names : { &inputs, &outputs })
+        for (const auto& name : *names)
+            if (classifyPort (name) != PortKind::other && ! (inputs.contains (name) && outputs.contains (name)))
+                plugged.complete = false;
 
     plugged.bootloaders = countBootloaderUnits (ports);
     return plugged;
 }
+
+/** How long a unit being plugged in may take to list all its ports. */
+constexpr int kArrivalSettleMs = 2000;
+
+/** After a failure the unit may be restarting (its ports gone for a moment): it counts as unplugged
+    only once no port has shown for this long. */
+constexpr int kGoneAfterFailureMs = 5000;
 
 enum class UnitResult
 {
@@ -131,47 +150,38 @@ private:
             juce::FileOutputStream probe (options.reportFile);
 
             if (probe.failedToOpen())
-                return Outcome::fail (ExitCode::failure, "Cannot write the report " + displaySafe (options.reportFile.getFullPathName()) + ": "
-                                                             + probe.getStatus().getErrorMessage() + "\n" + kNothingSent);
+                return Outcome::fail (ExitCode::failure, "Cannot write the report " + displaySafe (options.reportFile.getFullPathName()) + ": " + probe.getStatus().getErrorMessage() + "\n" + kNothingSent);
         }
 
         if (auto confirmed = confirm(); ! confirmed.wasOk())
             return confirmed;
 
         if (env.interrupted)
-            return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted: ") + kNothingSent);
+            return interruptedWithNothingSent();
 
-        if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
-            return Outcome::fail (ExitCode::busy, juce::String (deviceFailureText (lockRefusal (attempt))) + "\n" + kNothingSent);
-
-        return Outcome::ok();
+        return takeUpgradeLock (env);
     }
 
     Outcome confirm()
     {
-        if (options.confirmed)
-            return Outcome::ok();
-
-        if (! env.inputIsTerminal)
-            return Outcome::fail (ExitCode::notConfirmed, "No terminal to confirm the upgrade on: add --yes to upgrade unattended.");
-
-        auto& prompt = console.promptStream();
-        prompt << "Upgrade every TarvexK7 plugged in from now on? Type \"yes\" to go on: ";
-        prompt.flush();
-
-        const auto answer = env.input.readNextLine().trim().toLowerCase();
-
-        if (env.interrupted)
-            return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted: ") + kNothingSent);
-
-        if (answer != "yes" && answer != "y")
-            return Outcome::fail (ExitCode::notConfirmed, juce::String ("Station not started: ") + kNothingSent);
-
-        return Outcome::ok();
+        return askToGoOn (env, console, options.confirmed, "Upgrade every TarvexK7 plugged in from now on? Type \"yes\" to go on: ", "Station not started");
     }
 
     void serve()
     {
+        // Only units plugged in from now on are taken: one already there may have been upgraded by
+        // an earlier run.
+        if (readPlugged (env.midi).total() > 0)
+        {
+            console.say ("Unplug the units that are plugged in now: the station takes units plugged in from now on.");
+
+            if (! awaitDeparture (false))
+            {
+                stopped = true;
+                return;
+            }
+        }
+
         for (;;)
         {
             if (options.count > 0 && upgraded + failed >= options.count)
@@ -198,25 +208,29 @@ private:
 
             ++unitNumber;
             arrivedAtMs = nowMs();
+            waitForPorts (env, kArrivalSettleMs, false, [&]
+                          { return (plugged = readPlugged (env.midi)).complete; });
+
+            auto unitFailed = false;
 
             if (plugged.total() > 1)
-                skip ({}, "several units are plugged in: the station upgrades one at a time");
+                skip ({}, severalUnitsCode (plugged), "several units are plugged in: the station upgrades one at a time");
             else if (plugged.bootloaders == 1 && ! options.recover)
-                skip (bootloaderOutputs (env.midi)[0], "it is in its boot-loader (an interrupted upgrade): add --recover to flash such units");
+                skip (bootloaderOutputs (env.midi)[0], ExitCode::noController, "it is in its boot-loader (an interrupted upgrade): add --recover to flash such units");
             else
-                attempt (plugged.bootloaders == 1);
+                unitFailed = ! attempt (plugged.bootloaders == 1);
 
-            if (readPlugged (env.midi).total() > 1)
+            if (const auto now = readPlugged (env.midi); now.total() > 1)
             {
                 ++unitNumber;
                 arrivedAtMs = nowMs();
-                skip ({}, "a second unit was plugged in beside the one before: it was left alone");
+                skip ({}, severalUnitsCode (now), "a second unit was plugged in beside the one before: it was left alone");
             }
 
             if (reportBroken)
                 return;
 
-            if (! awaitDeparture())
+            if (! awaitDeparture (unitFailed))
             {
                 stopped = true;
                 return;
@@ -224,7 +238,13 @@ private:
         }
     }
 
-    void attempt (bool recover)
+    static ExitCode severalUnitsCode (const Plugged& plugged)
+    {
+        return plugged.bootloaders > 0 ? ExitCode::severalBootloaders : ExitCode::noController;
+    }
+
+    /** Upgrades the unit that arrived; false when it failed. */
+    bool attempt (bool recover)
     {
         const auto log = UpgradeLog::inFolder (env.logFolder, "command line station");
         log->note ("station unit " + juce::String (unitNumber) + (recover ? ", in its boot-loader: recovery" : ""));
@@ -237,6 +257,7 @@ private:
         UnitUpgrade::Target target;
         target.recover = recover;
         target.stopBeforeFlash = false;
+        target.callerEndsSpan = true;
         Outcome found;
 
         if (recover)
@@ -266,16 +287,24 @@ private:
 
         log->note (outcome.wasOk() ? juce::String ("result: upgraded") : "result: failed, exit code " + juce::String (toInt (outcome.code)) + ": " + outcome.message);
 
+        for (const auto& line : env.midi.takeSystemMessages())
+            log->note ("MIDI system: " + line);
+
         if (restarting)
             awaitUnitAfterReset();
 
         finishUnit (port, outcome.wasOk() ? UnitResult::upgraded : UnitResult::failed, outcome);
+
+        // Held until the unit's row is on the disk: a console being closed waits for it.
+        env.span.end();
+        return outcome.wasOk();
     }
 
-    void skip (const juce::String& port, const juce::String& why)
+    /** A unit left alone, with the exit code `upgrade` would have given for it. */
+    void skip (const juce::String& port, ExitCode code, const juce::String& why)
     {
         showStart (port);
-        finishUnit (port, UnitResult::skipped, Outcome::fail (ExitCode::success, why));
+        finishUnit (port, UnitResult::skipped, Outcome::fail (code, why));
     }
 
     /** On a terminal the unit's line shows while it is upgraded, and is then rewritten with its result. */
@@ -297,7 +326,7 @@ private:
     void finishUnit (const juce::String& port, UnitResult result, const Outcome& outcome)
     {
         const auto seconds = (nowMs() - arrivedAtMs) / 1000.0;
-        const auto code = result == UnitResult::skipped ? ExitCode::success : outcome.code;
+        const auto code = outcome.code;
         juce::String line = unitLabel (port) + ": " + resultKey (result);
 
         if (result == UnitResult::upgraded)
@@ -360,18 +389,31 @@ private:
                           { return readPlugged (env.midi).total() > 0; });
     }
 
-    /** Until nothing is plugged in: the unit unplugged, and any unit beside it too. */
-    bool awaitDeparture()
+    /** Until nothing is plugged in: the unit unplugged, and any unit beside it too. After a
+        failure, a unit that only restarts is not taken for one unplugged. False when stopped. */
+    bool awaitDeparture (bool afterFailure)
     {
         for (;;)
         {
             const auto end = waitForPorts (env, std::numeric_limits<int>::max(), true, [this]
                                            { return readPlugged (env.midi).total() == 0; });
 
-            if (end == WaitEnd::arrived)
+            if (end == WaitEnd::interrupted)
+                return false;
+
+            if (end != WaitEnd::arrived)
+                continue;
+
+            if (! afterFailure)
                 return true;
 
-            if (end == WaitEnd::interrupted)
+            const auto back = waitForPorts (env, kGoneAfterFailureMs, true, [this]
+                                            { return readPlugged (env.midi).total() > 0; });
+
+            if (back == WaitEnd::timedOut)
+                return true;
+
+            if (back == WaitEnd::interrupted)
                 return false;
         }
     }
@@ -379,7 +421,8 @@ private:
     ExitCode summarise()
     {
         const auto seconds = (nowMs() - startMs) / 1000.0;
-        const auto code = failed > 0 ? ExitCode::stationFailures : (stopped ? ExitCode::interrupted : (reportBroken ? ExitCode::failure : ExitCode::success));
+        // A report that could not be written outweighs the rest: the shop's record is incomplete.
+        const auto code = reportBroken ? ExitCode::failure : (failed > 0 ? ExitCode::stationFailures : (stopped ? ExitCode::interrupted : ExitCode::success));
 
         juce::String text;
         text << "Station ended" << (stopped ? " (stopped)" : "") << ": " << upgraded << " upgraded, " << failed << " failed, " << skipped

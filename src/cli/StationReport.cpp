@@ -2,6 +2,11 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#if ! JUCE_WINDOWS
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace zentor
 {
 
@@ -40,9 +45,43 @@ juce::StringArray StationReport::header()
     return { "time", "unit", "port", "image", "sha256", "result", "failure", "seconds" };
 }
 
+namespace
+{
+
+/** Whether the file's last byte ends a line: a record cut short by a crash does not. */
+bool endsWithLineBreak (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+
+    if (stream.failedToOpen() || stream.getTotalLength() == 0)
+        return true;
+
+    stream.setPosition (stream.getTotalLength() - 1);
+    return stream.readByte() == '\n';
+}
+
+/** A new file's name is on the disk only once its folder is synced too. */
+void syncFolderOf (const juce::File& file)
+{
+#if ! JUCE_WINDOWS
+    const auto folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+
+    if (folder >= 0)
+    {
+        ::fsync (folder);
+        ::close (folder);
+    }
+#else
+    juce::ignoreUnused (file);
+#endif
+}
+
+} // namespace
+
 juce::Result StationReport::append (const juce::StringArray& cells)
 {
     const auto isNew = ! file.existsAsFile() || file.getSize() == 0;
+    const auto cutShort = ! isNew && ! endsWithLineBreak (file);
 
     // Opened for each record and closed again: nothing waits in a buffer between two units.
     juce::FileOutputStream stream (file);
@@ -52,6 +91,8 @@ juce::Result StationReport::append (const juce::StringArray& cells)
 
     if (isNew)
         stream.writeText (csvRecord (header()), false, false, nullptr);
+    else if (cutShort)
+        stream.writeText ("\r\n", false, false, nullptr);
 
     stream.writeText (csvRecord (cells), false, false, nullptr);
 
@@ -60,6 +101,9 @@ juce::Result StationReport::append (const juce::StringArray& cells)
 
     if (stream.getStatus().failed())
         return juce::Result::fail ("Cannot write the report " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
+
+    if (isNew)
+        syncFolderOf (file);
 
     return juce::Result::ok();
 }

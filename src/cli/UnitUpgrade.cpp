@@ -174,6 +174,7 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     // in these counts, so its return is one more.
     tarvexPortsBefore = countTarvexOutputs();
     namedPortsBefore = countOutputsNamed (env.midi, target.controllerPort);
+    bootloadersBefore = countBootloaderUnits (env.midi);
 
     // A request to stop is not looked at until the session has ended: a flash is never cut short.
     UploadSession session (env.midi, env.clock, kSupportedProductId, display);
@@ -198,10 +199,14 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     return Outcome::ok();
 }
 
-/** Whether the unit is back in normal mode: its own port again, or after a recovery (whose
-    unit's normal name is not known) one more TarvexK7 port than before the flash. */
+/** Whether the unit is back in normal mode: its boot-loader gone, and its own port again (after a
+    recovery, whose unit's normal name is not known, one more TarvexK7 port) than before the flash.
+    Both together: another unit plugged in meanwhile adds a port without taking a boot-loader away. */
 bool UnitUpgrade::unitIsBack()
 {
+    if (countBootloaderUnits (env.midi) >= bootloadersBefore)
+        return false;
+
     if (target.recover)
         return countTarvexOutputs() > tarvexPortsBefore;
 
@@ -271,7 +276,9 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
                                             + seconds (env.deadlines.returnMs) + ". Switch it off and on again.");
     }
 
-    env.span.end();
+    if (! target.callerEndsSpan)
+        env.span.end();
+
     log.note ("the upgrade span ends");
     return outcome;
 }

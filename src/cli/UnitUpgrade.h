@@ -38,6 +38,9 @@ public:
         /** Whether a request to stop that comes before the first frame restarts the unit unflashed
             (a single upgrade), or is left to the caller once the unit is done (a station). */
         bool stopBeforeFlash = true;
+
+        /** Whether the caller ends the upgrade span (after it has recorded the unit), rather than the run. */
+        bool callerEndsSpan = false;
     };
 
     UnitUpgrade (CliEnvironment& env, Console& console, ProgressDisplay& display, UpgradeLog& log, Target target);
@@ -77,6 +80,7 @@ private:
     Target target;
 
     int namedPortsBefore = 0;
+    int bootloadersBefore = 0;
     int tarvexPortsBefore = 0;
     double enterSentAtMs = 0.0;
     double bootloaderListedAtMs = 0.0;

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "ControllerSearch.h"
 #include "ProgressDisplay.h"
+#include "RunGuards.h"
 #include "SafeText.h"
 #include "UnitUpgrade.h"
 
@@ -108,7 +109,7 @@ private:
         describeImage (image);
 
         if (env.interrupted)
-            return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted: ") + kNothingSent);
+            return interruptedWithNothingSent();
 
         if (auto found = findTarget(); ! found.wasOk())
             return found;
@@ -117,10 +118,10 @@ private:
             return confirmed;
 
         if (env.interrupted)
-            return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted: ") + kNothingSent);
+            return interruptedWithNothingSent();
 
-        if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
-            return Outcome::fail (ExitCode::busy, juce::String (deviceFailureText (lockRefusal (attempt))) + "\n" + kNothingSent);
+        if (auto locked = takeUpgradeLock (env); ! locked.wasOk())
+            return locked;
 
         // The ports may have changed while the question was open.
         if (auto found = findTarget (false); ! found.wasOk())
@@ -228,29 +229,9 @@ private:
 
     Outcome confirm()
     {
-        if (options.confirmed)
-            return Outcome::ok();
-
-        if (! env.inputIsTerminal)
-            return Outcome::fail (ExitCode::notConfirmed, "No terminal to confirm the upgrade on: add --yes to upgrade unattended.");
-
-        auto& prompt = console.promptStream();
-
-        if (options.recover)
-            prompt << recoveryNotice (bootloaderPort) << "\n";
-
-        prompt << (options.recover ? "Finish the upgrade? Type \"yes\" to go on: " : "Start the upgrade? Type \"yes\" to go on: ");
-        prompt.flush();
-
-        const auto answer = env.input.readNextLine().trim().toLowerCase();
-
-        if (env.interrupted)
-            return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted: ") + kNothingSent);
-
-        if (answer != "yes" && answer != "y")
-            return Outcome::fail (ExitCode::notConfirmed, juce::String ("Upgrade not started: ") + kNothingSent);
-
-        return Outcome::ok();
+        const auto question = options.recover ? recoveryNotice (bootloaderPort) + "\nFinish the upgrade? Type \"yes\" to go on: "
+                                              : juce::String ("Start the upgrade? Type \"yes\" to go on: ");
+        return askToGoOn (env, console, options.confirmed, question, "Upgrade not started");
     }
 
     const UpgradeOptions& options;

@@ -164,7 +164,8 @@ TEST_F (Station, UpgradesUnitAfterUnitReportsFailuresAndSkipsAUnitInItsBootloade
     EXPECT_EQ ((int) lines[2]["exitCode"], 12);
     EXPECT_EQ (lines[2]["message"].toString(), "Could not write new firmware");
     EXPECT_EQ (lines[4]["port"]["kind"].toString(), "bootloader");
-    EXPECT_EQ ((int) lines[4]["exitCode"], 0);
+    EXPECT_EQ ((int) lines[4]["exitCode"], 4) << "what upgrade would say without --recover";
+    EXPECT_FALSE ((bool) lines[4]["ok"]);
     EXPECT_TRUE (lines[4]["message"].toString().contains ("--recover"));
 
     const auto& summary = lines[6];
@@ -273,8 +274,7 @@ TEST_F (Station, ASecondUnitPluggedInBesideTheFirstIsLeftAlone)
                         {
                             sim::ControllerConfig config;
                             config.productPortName = "TARVEX K7 Kestrin Vale";
-                            second = std::make_unique<sim::SimulatedController> (ports, config);
-                        });
+                            second = std::make_unique<sim::SimulatedController> (ports, config); });
     };
     stationEvents.unplugAsked = [this, &second] (int)
     {
@@ -284,8 +284,7 @@ TEST_F (Station, ASecondUnitPluggedInBesideTheFirstIsLeftAlone)
                                 first->unplug();
 
                             if (second != nullptr)
-                                second->unplug();
-                        });
+                                second->unplug(); });
     };
 
     const auto status = run ({ "station", image.getFullPathName(), "--yes", "--json", "--count", "1" });
@@ -297,11 +296,27 @@ TEST_F (Station, ASecondUnitPluggedInBesideTheFirstIsLeftAlone)
     EXPECT_TRUE (lines[1]["port"].isVoid());
     EXPECT_EQ (lines[0]["result"].toString(), "upgraded");
     EXPECT_EQ (lines[1]["result"].toString(), "skipped");
+    EXPECT_EQ ((int) lines[1]["exitCode"], 4);
     EXPECT_EQ ((int) lines[2]["skipped"], 1);
     ASSERT_NE (second, nullptr);
     EXPECT_EQ (second->getReport().enterUpgradeMessages, 0);
     EXPECT_EQ (second->getReport().getFramesReceived(), 0);
     second.reset();
+}
+
+TEST_F (Station, AUnitPluggedInBeforeTheStationStartedIsNotTaken)
+{
+    startOperator ({ normalUnit() });
+    auto& before = plugInUnit (normalUnit().config);
+    station->after (300, [&before]
+                    { before.unplug(); });
+
+    const auto status = run ({ "station", image.getFullPathName(), "--yes", "--count", "1" });
+
+    EXPECT_EQ (status, 0) << errors();
+    EXPECT_TRUE (output().contains ("Unplug the units that are plugged in now")) << output();
+    EXPECT_EQ (before.getReport().enterUpgradeMessages, 0);
+    EXPECT_TRUE (flashHolds (reportOf (0), image));
 }
 
 TEST_F (Station, StopsBeforeAnyUnitWhenTheImageCannotBeHad)
@@ -359,6 +374,13 @@ TEST (StationReportFile, AppendsToEarlierRunsWithOneHeaderAndKeepsAwkwardTexts)
     EXPECT_EQ (records[0], StationReport::header());
     EXPECT_EQ (records[2][6], awkward);
     EXPECT_EQ (records[2][7], "2.0");
+
+    // A record cut short (a crash mid-write) does not swallow the next one.
+    file.appendText ("t3,3,port,ima", false, false, nullptr);
+    ASSERT_TRUE (StationReport (file).append ({ "t4", "4", "port", "image", "sha", "upgraded", "", "4.0" }).wasOk());
+    const auto afterCrash = readCsv (file.loadFileAsString());
+    ASSERT_EQ (afterCrash.size(), 5u) << file.loadFileAsString();
+    EXPECT_EQ (afterCrash[4][0], "t4");
 
     EXPECT_FALSE (StationReport (folder.getFile().getChildFile ("no/such/folder.csv")).append ({ "x" }).wasOk());
 }

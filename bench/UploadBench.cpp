@@ -117,6 +117,21 @@ Run timeSession (int serviceMs, const juce::MemoryBlock& image)
     return { serviceMs, wall, limit, result.wasOk() };
 }
 
+/** What one command-line upgrade may take at the least: the connect frame no sooner than 1,200 ms
+    after the enter-upgrade-mode message and 500 ms after the boot-loader's port appears (one
+    restart), then the session's own limit and the restart back. */
+double upgradeLimitSeconds (int serviceMs, int restartMs, const juce::MemoryBlock& image)
+{
+    sim::VirtualMidiPorts ports;
+    Unobserved observer;
+    UploadSession forLimit (ports, systemClock(), kSupportedProductId, observer);
+    forLimit.setImage (image);
+    const auto pauses = (17 * kConnectPauseMs + 17 * kErasePauseMs + 17 * kResetPauseMs) / 1000.0;
+    const auto service = (kBlocks + kCommandFrames) * serviceMs / 1000.0;
+    const auto untilFirstFrame = juce::jmax (kRestartPauseMs, restartMs + kBootloaderSettlePauseMs) / 1000.0;
+    return untilFirstFrame + service + pauses + sendingSeconds (forLimit) + restartMs / 1000.0;
+}
+
 /** The whole command-line upgrade, from start to exit: restart into the boot-loader, the pauses
     before the first frame, the session, restart back to normal mode. Its limit: the connect frame
     goes no sooner than 1,200 ms after the enter-upgrade-mode message and 500 ms after the
@@ -144,13 +159,7 @@ Run timeCommandLine (int serviceMs, int restartMs, const juce::MemoryBlock& imag
     const auto lock = makeSystemUpgradeLock ("tarvexk7-upgrader-bench");
     CliEnvironment env (ports, systemClock(), *lock, {}, out, err, noInput, interrupted);
 
-    Unobserved observer;
-    UploadSession forLimit (ports, systemClock(), kSupportedProductId, observer);
-    forLimit.setImage (image);
-    const auto pauses = (17 * kConnectPauseMs + 17 * kErasePauseMs + 17 * kResetPauseMs) / 1000.0;
-    const auto service = (kBlocks + kCommandFrames) * serviceMs / 1000.0;
-    const auto untilFirstFrame = juce::jmax (kRestartPauseMs, restartMs + kBootloaderSettlePauseMs) / 1000.0;
-    const auto limit = untilFirstFrame + service + pauses + sendingSeconds (forLimit) + restartMs / 1000.0;
+    const auto limit = upgradeLimitSeconds (serviceMs, restartMs, image);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto status = runCommandLine ({ "upgrade", file.getFullPathName(), "--yes" }, env);
@@ -195,13 +204,7 @@ Run timeStation (int units, int serviceMs, int restartMs, int plugMs, int unplug
     env.stationEvents.unplugAsked = [&station] (int)
     { station->unplugCurrent(); };
 
-    Unobserved observer;
-    UploadSession forLimit (ports, systemClock(), kSupportedProductId, observer);
-    forLimit.setImage (image);
-    const auto pauses = (17 * kConnectPauseMs + 17 * kErasePauseMs + 17 * kResetPauseMs) / 1000.0;
-    const auto service = (kBlocks + kCommandFrames) * serviceMs / 1000.0;
-    const auto untilFirstFrame = juce::jmax (kRestartPauseMs, restartMs + kBootloaderSettlePauseMs) / 1000.0;
-    const auto perUnit = (plugMs + unplugMs) / 1000.0 + untilFirstFrame + service + pauses + sendingSeconds (forLimit) + restartMs / 1000.0;
+    const auto perUnit = (plugMs + unplugMs) / 1000.0 + upgradeLimitSeconds (serviceMs, restartMs, image);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto status = runCommandLine ({ "station", file.getFullPathName(), "--yes", "--count", juce::String (units) }, env);

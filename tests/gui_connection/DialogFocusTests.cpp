@@ -2,6 +2,7 @@
 
 #include "wizard/dialogs/ModalDialog.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace zentor;
@@ -79,22 +80,31 @@ TEST (DialogFocus, TheButtonThatHadTheFocusHearsKeysAgainAfterADialogThatTookItA
         << "a click gives the button the focus";
 
     // A person escapes the dialog once it shows, then types a t into the window underneath.
+    // The window answers the window manager while the t is on its way (activating a window asks
+    // the window itself to take the focus), so the messages are pumped until the person is done.
     const auto dialogTitle = juce::String ("^") + kDialogTitle + "$";
+    std::atomic<bool> personDone { false };
     std::thread person ([&]
                         {
-                            if (! xdisplay::waitForWindow (dialogTitle))
-                                return;
+                            if (xdisplay::waitForWindow (dialogTitle))
+                            {
+                                xdisplay::sendKeys (xdisplay::findWindows (dialogTitle)[0], "Escape");
 
-                            xdisplay::sendKeys (xdisplay::findWindows (dialogTitle)[0], "Escape");
+                                if (xdisplay::waitForNoWindow (dialogTitle))
+                                    xdisplay::sendKeys (hostWindow, "t");
+                            }
 
-                            if (xdisplay::waitForNoWindow (dialogTitle))
-                                xdisplay::sendKeys (hostWindow, "t"); });
+                            personDone = true; });
 
     ContentShownEarly content;
     const auto result = runModalDialog (kDialogTitle, content, *host.getContentComponent());
 
     EXPECT_NE (result, 1) << "escaped";
     EXPECT_TRUE (content.mappedBeforeFocus) << "the dialog was on the screen before it took the focus";
+    // Every helper the person runs ends within its own deadline.
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return personDone.load(); },
+                            120000));
     EXPECT_TRUE (pumpUntil ([&]
                             { return (button.keys + host.keys).isNotEmpty(); }))
         << "the t reached no one";

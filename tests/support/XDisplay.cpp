@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 // After JUCE and GoogleTest: Xlib's headers define macros (None, Bool, Status...) that would clash.
 #include <X11/Xlib.h>
@@ -84,6 +94,39 @@ std::optional<juce::StringArray> searchOnce (const juce::String& titleRegex)
 
 constexpr juce::uint32 kSearchPatienceMs = 20000;
 
+/** Starts a program with its standard output and error on `outputFd` (or /dev/null if negative),
+    and returns its process id (0 if it could not be started). posix_spawn runs no code of this
+    process in the child: a fork() from a process with busy threads (a sanitizer's allocator held
+    by one of them) can leave the child stuck before it ever becomes the program. */
+pid_t spawnChild (const juce::StringArray& command, int outputFd)
+{
+    std::vector<char*> argv;
+
+    for (const auto& argument : command)
+        argv.push_back (const_cast<char*> (argument.toRawUTF8()));
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+
+    if (outputFd >= 0)
+    {
+        posix_spawn_file_actions_adddup2 (&actions, outputFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, outputFd, STDERR_FILENO);
+    }
+    else
+    {
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+
+    pid_t pid = 0;
+    const auto started = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    return started ? pid : 0;
+}
+
 } // namespace
 
 //==============================================================================
@@ -120,20 +163,73 @@ juce::StringArray xdisplay::toleratedXErrors()
 //==============================================================================
 xdisplay::Outcome xdisplay::runHelper (const juce::StringArray& command, int timeoutSeconds)
 {
-    juce::StringArray bounded { "timeout", "-k", "5", juce::String (timeoutSeconds) };
-    bounded.addArray (command);
-
     Outcome outcome;
-    juce::ChildProcess process;
+    int pipeEnds[2] = {};
 
-    if (! process.start (bounded, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    // Close-on-exec: a program started from another thread at this moment must not inherit the
+    // pipe and keep this reader waiting for as long as it runs.
+    if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
         return outcome;
 
-    outcome.output = process.readAllProcessOutput();
+    const auto pid = spawnChild (command, pipeEnds[1]);
+    close (pipeEnds[1]);
 
-    // Its output is closed: it has ended, or is about to.
-    if (process.waitForProcessToFinish (10000))
-        outcome.exitCode = (int) process.getExitCode();
+    if (pid <= 0)
+    {
+        close (pipeEnds[0]);
+        return outcome;
+    }
+
+    // The deadline is kept here, not by a wrapper program: a child that never became the helper
+    // cannot keep a wrapper's promise.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutSeconds * 1000;
+    juce::MemoryOutputStream output;
+    bool hung = false;
+
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (now >= deadline)
+        {
+            hung = true;
+            break;
+        }
+
+        pollfd readable { pipeEnds[0], POLLIN, 0 };
+        const auto ready = poll (&readable, 1, (int) (deadline - now));
+
+        if (ready < 0 && errno == EINTR)
+            continue;
+
+        if (ready <= 0)
+            continue; // the deadline is checked at the top
+
+        char buffer[4096];
+        const auto got = read (pipeEnds[0], buffer, sizeof (buffer));
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+            break; // every writer has gone: the helper has ended, or is about to
+
+        output.write (buffer, (size_t) got);
+    }
+
+    close (pipeEnds[0]);
+
+    if (hung)
+        ::kill (pid, SIGKILL);
+
+    int status = 0;
+
+    while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+
+    outcome.output = output.toString();
+    outcome.exitCode = hung ? 124 : (WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status));
 
     // What Xlib's default handler prints before it exits: the helper asked about a window that
     // had been destroyed.
@@ -283,8 +379,8 @@ bool xdisplay::screenshot (const juce::File& png)
 
 //==============================================================================
 RunningProgram::RunningProgram (const juce::StringArray& command)
+    : pid (spawnChild (command, -1))
 {
-    process.start (command, 0);
 }
 
 RunningProgram::~RunningProgram()
@@ -292,25 +388,57 @@ RunningProgram::~RunningProgram()
     kill();
 }
 
-bool RunningProgram::isRunning() const
+bool RunningProgram::isRunning()
 {
-    return process.isRunning();
+    return reap (false);
 }
 
 bool RunningProgram::waitForExit (int timeoutMs)
 {
-    return process.waitForProcessToFinish (timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (reap (false))
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::Thread::sleep (10);
+    }
+
+    return true;
 }
 
 juce::uint32 RunningProgram::exitCode()
 {
-    return process.getExitCode();
+    reap (false);
+    return (juce::uint32) status;
 }
 
 void RunningProgram::kill()
 {
-    if (process.isRunning())
-        process.kill();
+    if (reap (false))
+    {
+        ::kill (pid, SIGKILL);
+        reap (true);
+    }
+}
+
+bool RunningProgram::reap (bool wait)
+{
+    if (pid <= 0)
+        return false;
+
+    int waitStatus = 0;
+    const auto result = waitpid (pid, &waitStatus, wait ? 0 : WNOHANG);
+
+    if (result == 0 || (result < 0 && errno == EINTR))
+        return true;
+
+    if (result == pid)
+        status = WIFEXITED (waitStatus) ? WEXITSTATUS (waitStatus) : 128 + WTERMSIG (waitStatus);
+
+    pid = 0;
+    return false;
 }
 
 } // namespace zentor::testing

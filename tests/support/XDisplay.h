@@ -56,7 +56,7 @@ bool screenshot (const juce::File& png);
 struct Outcome
 {
     juce::String output;         // standard output and error, in the order written
-    int exitCode = -1;           // -1: it could not be started; 124: it hung and was stopped
+    int exitCode = -1;           // -1: not started; 124: it hung and was stopped; 128 + n: signal n
     bool windowWentAway = false; // it died of an X error about a window that no longer exists
 
     bool succeeded() const { return exitCode == 0 && ! windowWentAway; }
@@ -92,17 +92,22 @@ public:
     explicit RunningProgram (const juce::StringArray& command);
     ~RunningProgram();
 
-    bool isRunning() const;
+    bool isRunning();
 
     /** Waits for the program to end; false if it still runs after `timeoutMs`. */
     bool waitForExit (int timeoutMs = 20000);
+    /** Its exit status, or 128 + the signal that ended it; 0 while it runs. */
     juce::uint32 exitCode();
 
     /** Kills the program now. */
     void kill();
 
 private:
-    juce::ChildProcess process;
+    /** True while the program runs; notes its status once it has ended. */
+    bool reap (bool wait);
+
+    int pid = 0;
+    int status = 0;
 
     JUCE_DECLARE_NON_COPYABLE (RunningProgram)
 };

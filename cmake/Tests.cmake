@@ -27,10 +27,13 @@ endif()
 
 # JUCE loads the X libraries at run time and unloads them at exit, which leaves the leak checker
 # unable to say whose caches it finds. Linked in, they stay loaded and their caches are suppressed
-# by name (scripts/lsan.supp).
+# by name (scripts/lsan.supp). The same for the window programs the tests run as processes: their
+# exit status is checked, and the leak checker's abort would show there.
 if (UPGRADER_SANITIZE MATCHES "address")
-    target_link_libraries (upgrader_test_support PUBLIC
-        -Wl,--no-as-needed X11 Xext Xrandr Xinerama Xcursor Xrender -Wl,--as-needed)
+    set (UPGRADER_X_LIBRARIES -Wl,--no-as-needed X11 Xext Xrandr Xinerama Xcursor Xrender -Wl,--as-needed)
+    target_link_libraries (upgrader_test_support PUBLIC ${UPGRADER_X_LIBRARIES})
+    target_link_libraries (TarvexK7Upgrader PRIVATE ${UPGRADER_X_LIBRARIES})
+    target_link_libraries (TarvexK7UpgraderDemo PRIVATE ${UPGRADER_X_LIBRARIES})
 endif()
 
 file (GLOB UPGRADER_TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*")

@@ -133,9 +133,7 @@ double upgradeLimitSeconds (int serviceMs, int restartMs, const juce::MemoryBloc
 }
 
 /** The whole command-line upgrade, from start to exit: restart into the boot-loader, the pauses
-    before the first frame, the session, restart back to normal mode. Its limit: the connect frame
-    goes no sooner than 1,200 ms after the enter-upgrade-mode message and 500 ms after the
-    boot-loader's port appears (one restart), then the session's own limit and the restart back. */
+    before the first frame, the session, restart back to normal mode, against upgradeLimitSeconds. */
 Run timeCommandLine (int serviceMs, int restartMs, const juce::MemoryBlock& image)
 {
     const juce::TemporaryFile folder;

@@ -48,4 +48,9 @@ TEST (HelperProcess, AStartedProgramReportsHowItEnded)
     killed.kill();
     EXPECT_FALSE (killed.isRunning());
     EXPECT_EQ (killed.exitCode(), (juce::uint32) (128 + 9));
+
+    RunningProgram missing ({ "/nonexistent/tarvexk7-program" });
+    EXPECT_FALSE (missing.isRunning());
+    EXPECT_TRUE (missing.waitForExit());
+    EXPECT_EQ (missing.exitCode(), 127u) << "a program that never started is no success";
 }

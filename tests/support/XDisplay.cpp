@@ -381,6 +381,9 @@ bool xdisplay::screenshot (const juce::File& png)
 RunningProgram::RunningProgram (const juce::StringArray& command)
     : pid (spawnChild (command, -1))
 {
+    // As a shell says of a command it could not run: a program that never started did not succeed.
+    if (pid <= 0)
+        status = 127;
 }
 
 RunningProgram::~RunningProgram()

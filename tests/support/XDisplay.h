@@ -96,7 +96,8 @@ public:
 
     /** Waits for the program to end; false if it still runs after `timeoutMs`. */
     bool waitForExit (int timeoutMs = 20000);
-    /** Its exit status, or 128 + the signal that ended it; 0 while it runs. */
+    /** Its exit status, 128 + the signal that ended it, or 127 if it could not be started; 0
+        while it runs. */
     juce::uint32 exitCode();
 
     /** Kills the program now. */

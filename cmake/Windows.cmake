@@ -95,3 +95,9 @@ add_test (NAME windows_demo_upgrade
           COMMAND "${UPGRADER_LINUX_BUILD_DIR}/gui_e2e_tests" --gtest_filter=*WithAVersionFromTheCatalogue*)
 set_tests_properties (windows_demo_upgrade PROPERTIES TIMEOUT 300 ENVIRONMENT
     "UPGRADER_DEMO_LAUNCHER=${CMAKE_SOURCE_DIR}/tests/windows/wine-demo.sh;UPGRADER_WINDOWS_DEMO=$<TARGET_FILE:TarvexK7UpgraderDemo>")
+
+# Keys after the About box, which once sent the window into an endless loop (a frozen window under Wine).
+add_test (NAME windows_demo_keys
+          COMMAND "${UPGRADER_LINUX_BUILD_DIR}/gui_e2e_tests" --gtest_filter=*KeysAfterTheAboutBox*)
+set_tests_properties (windows_demo_keys PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "UPGRADER_DEMO_LAUNCHER=${CMAKE_SOURCE_DIR}/tests/windows/wine-demo.sh;UPGRADER_WINDOWS_DEMO=$<TARGET_FILE:TarvexK7UpgraderDemo>")

@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 
+#include "wizard/dialogs/FocusReturn.h"
 #include "wizard/dialogs/ModalDialog.h"
 
 #include <atomic>
@@ -111,4 +112,95 @@ TEST (DialogFocus, TheButtonThatHadTheFocusHearsKeysAgainAfterADialogThatTookItA
     EXPECT_EQ (button.keys.toStdString(), "t") << "keys that reached the window instead: \"" << host.keys << "\"";
     EXPECT_TRUE (button.hasKeyboardFocus (false));
     person.join();
+}
+
+namespace
+{
+
+/** Counts the keys that reach it, and uses none of them. */
+template <typename Base>
+struct KeyCounting : public Base
+{
+    using Base::Base;
+
+    bool keyPressed (const juce::KeyPress&) override
+    {
+        ++keys;
+        return false;
+    }
+
+    int keys = 0;
+};
+
+/** A window with one focusable button, shown and settled, and with the system's focus. */
+struct FocusHost
+{
+    FocusHost()
+    {
+        window.setUsingNativeTitleBar (true);
+        auto content = std::make_unique<juce::Component>();
+        content->setSize (400, 300);
+        button.setBounds (20, 20, 90, 20);
+        content->addAndMakeVisible (button);
+        window.setContentOwned (content.release(), true);
+        window.setTopLeftPosition (100, 100);
+        showAndSettle (window, "^Key Host$");
+        xdisplay::click (xdisplay::findWindows ("^Key Host$")[0], 300, 200);
+        pumpUntil ([this]
+                   { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+    }
+
+    /** A key as X delivers it: to the window's peer, which offers it to the focused component. */
+    void press (juce::juce_wchar character)
+    {
+        window.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
+    }
+
+    KeyCounting<juce::DocumentWindow> window { "Key Host", juce::Colours::lightgrey, juce::DocumentWindow::closeButton };
+    KeyCounting<juce::TextButton> button { "Connect" };
+};
+
+} // namespace
+
+// After a box, the focus is kept for what had it before. When that was the window itself, nothing
+// is kept, and a key reaches the window once; when it was a button and JUCE handed the focus to
+// the window instead, the button gets the focus and the key back, and the window still hears the
+// key once.
+TEST (DialogFocus, AKeyReachesTheWindowOnceAfterABoxThatTheWindowItselfHadTheFocusBefore)
+{
+    FocusHost host;
+    host.window.grabKeyboardFocus();
+    ASSERT_TRUE (host.window.hasKeyboardFocus (false));
+
+    {
+        const ScopedFocusReturn box;
+    }
+
+    host.press ('x');
+    EXPECT_EQ (host.window.keys, 1);
+    EXPECT_EQ (host.button.keys, 0);
+}
+
+TEST (DialogFocus, AKeyReachesTheButtonThenTheWindowOnceAfterJuceGaveTheWindowTheFocus)
+{
+    FocusHost host;
+    host.button.grabKeyboardFocus();
+    ASSERT_TRUE (host.button.hasKeyboardFocus (false));
+
+    {
+        const ScopedFocusReturn box;
+    }
+
+    // What JUCE does when the window gets the system's focus back after the box.
+    host.window.grabKeyboardFocus();
+    ASSERT_TRUE (host.window.hasKeyboardFocus (false));
+
+    host.press ('x');
+    EXPECT_TRUE (host.button.hasKeyboardFocus (false));
+    EXPECT_EQ (host.button.keys, 1);
+    EXPECT_EQ (host.window.keys, 1) << "a key nobody used goes up to the window once";
+
+    host.press ('y');
+    EXPECT_EQ (host.button.keys, 2);
+    EXPECT_EQ (host.window.keys, 2);
 }

@@ -10,6 +10,7 @@
 // (simulator/DemoController.h); --lock-name the upgrade lock the demo takes.
 
 #include "app/FirmwareUpgraderApp.h"
+#include "app/InstanceScope.h"
 #include "platform/LogFolder.h"
 #include "platform/ProcessSafety.h"
 #include "simulator/DemoController.h"
@@ -38,6 +39,12 @@ public:
     DemoApplication()
         : FirmwareUpgraderApp (platform)
     {
+    }
+
+    /** A name of its own: a demo open beside the real upgrader must not hand over to it. */
+    const juce::String getApplicationName() override
+    {
+        return zentor::scopedApplicationName (juce::String (zentor::kApplicationName) + " Demo");
     }
 
     void initialise (const juce::String& commandLine) override

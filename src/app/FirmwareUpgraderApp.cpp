@@ -2,6 +2,7 @@
 
 #include "../platform/ProcessSafety.h"
 #include "DisplayCheck.h"
+#include "InstanceScope.h"
 
 #include "BuildSettings.h"
 
@@ -21,7 +22,7 @@ FirmwareUpgraderApp::~FirmwareUpgraderApp()
 
 const juce::String FirmwareUpgraderApp::getApplicationName()
 {
-    return "TarvexK7 (Kestrin Vale) Corlio";
+    return zentor::scopedApplicationName (zentor::kApplicationName);
 }
 
 const juce::String FirmwareUpgraderApp::getApplicationVersion()

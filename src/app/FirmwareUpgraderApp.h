@@ -7,6 +7,9 @@
 namespace zentor
 {
 
+/** The application's name, as the system knows the program (one program of a name runs at once). */
+inline constexpr const char* kApplicationName = "TarvexK7 (Kestrin Vale) Corlio";
+
 /** The application title shown in the window's title bar and the start-up warning. */
 inline constexpr const char* kProductTitle = "TarvexK7 (Kestrin Vale) Upgrader";
 

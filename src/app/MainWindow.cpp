@@ -54,6 +54,10 @@ bool FirmwareUpgraderApp::MainWindow::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::F1Key)
     {
+        // A box's modal loop would hold the flash up while it is open: none opens during one.
+        if (getWizard().isUpgradeRunning())
+            return true;
+
         platform.prompts.showMessageBox (zentor::MessageBoxKind::none, zentor::aboutBoxTitle(), zentor::aboutBoxMessage());
         return true;
     }

@@ -1,15 +1,32 @@
 #include "Catalogue.h"
+#include "RunGuards.h"
 
 #include "../device/ProductId.h"
 #include "../firmware/FirmwareCatalogue.h"
 
 namespace zentor
 {
-
-Outcome readCatalogue (const juce::String& serverBaseUrl, std::vector<CatalogueEntry>& entries)
+namespace
 {
+
+constexpr int kRequestWaitSliceMs = 32;
+
+} // namespace
+
+Outcome readCatalogue (CliEnvironment& env, std::vector<CatalogueEntry>& entries)
+{
+    const auto& serverBaseUrl = env.serverBaseUrl;
     juce::ValueTree list ("firmwares");
-    const auto fetched = fetchFirmwareList (kSupportedProductId, list, serverBaseUrl);
+    auto abandoned = false;
+    const auto fetched = awaitFirmwareList (kSupportedProductId, list, serverBaseUrl, [&env] (const std::function<bool()>& finished)
+                                            {
+                                                env.clock.runMessageLoop (kRequestWaitSliceMs, [&]
+                                                                          { return finished() || env.interrupted.load(); });
+                                                return ! env.interrupted.load(); },
+                                            abandoned);
+
+    if (abandoned)
+        return interruptedWithNothingSent();
 
     if (fetched.failed())
         return Outcome::fail (ExitCode::serverFailure, fetched.getErrorMessage());

@@ -18,8 +18,8 @@ struct CatalogueEntry
 };
 
 /** The server's TarvexK7 entries in the server's order, read as the wizard reads them: the same
-    HTTPS rules and limits. A failure carries the catalogue's own text. */
-Outcome readCatalogue (const juce::String& serverBaseUrl, std::vector<CatalogueEntry>& entries);
+    HTTPS rules and limits. A failure carries the catalogue's own text; a stop ends the wait at once. */
+Outcome readCatalogue (CliEnvironment& env, std::vector<CatalogueEntry>& entries);
 
 /** Compares two versions as dotted numbers ("1.10" is above "1.9", "2" equals "2.0"): negative,
     0 or positive; nothing when either is not dotted numbers ("1.0-beta", "", "v2"). */

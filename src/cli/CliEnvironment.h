@@ -71,6 +71,9 @@ struct CliEnvironment
     /** Where each upgrade's log goes (none when empty). */
     juce::File logFolder;
 
+    /** Whether the person was told that a log could not be written (they are told once a run). */
+    bool logProblemTold = false;
+
     CliDeadlines deadlines;
 
     /** What a station tells its operator, as events as well as words: the demo and the tests play

@@ -32,31 +32,72 @@ ExitCode exitCodeFor (DeviceFailure failure) noexcept
     return ExitCode::failure;
 }
 
+namespace
+{
+
+struct Meaning
+{
+    ExitCode code;
+    const char* text;
+};
+
+// The one table of what each code means: --help prints it, and the README's table is checked
+// against it.
+// clang-format off
+const Meaning kMeanings[] {
+    { ExitCode::success,            "success" },
+    { ExitCode::failure,            "any other failure" },
+    { ExitCode::usage,              "usage: unknown command or option, missing argument, a --log that cannot be written" },
+    { ExitCode::notConfirmed,       "not confirmed: declined, or no terminal to ask (use --yes)" },
+    { ExitCode::noController,       "no controller: none in normal mode, several (use --port), or not a TarvexK7" },
+    { ExitCode::imageRefused,       "image refused: \"Wrong file size, or cannot find this file!\", \"Not the matching firmware !\"" },
+    { ExitCode::serverFailure,      "firmware server: catalogue unavailable, no such version, \"Could not download firmware file\"" },
+    { ExitCode::noBootloader,       "the boot-loader's port did not appear" },
+    { ExitCode::noMidiInput,        "\"No MIDI Input device is open\"" },
+    { ExitCode::noMidiOutput,       "\"No MIDI Output device is open\"" },
+    { ExitCode::connectFailed,      "\"Could not connect to hardware\"" },
+    { ExitCode::eraseFailed,        "\"Could not erase existing firmware\"" },
+    { ExitCode::writeFailed,        "\"Could not write new firmware\"" },
+    { ExitCode::resetFailed,        "\"Could not reset the device\"" },
+    { ExitCode::noReturn,           "the controller did not come back in normal mode" },
+    { ExitCode::busy,               "busy: another upgrade runs on this computer (the window or another command line), or the lock cannot be opened" },
+    { ExitCode::severalBootloaders, "several units in firmware upgrade mode, or one beside the unit to upgrade" },
+    { ExitCode::noMidiSystem,       "no MIDI system: the computer's MIDI service cannot be reached (on Linux the ALSA sequencer: check /dev/snd/seq, the audio group, a remote session's access)" },
+    { ExitCode::stationFailures,    "station: at least one unit failed (each unit's line and JSON document carry its own code from this table)" },
+    { ExitCode::stillInBootloader,  "reset: a unit stayed in its boot-loader (use --recover), or could not be reached" },
+    { ExitCode::interrupted,        "stopped (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT) before the flash started (once it has started, the upgrade is finished); station: stopped, with no unit failed (the unit in progress is finished first)" },
+};
+// clang-format on
+
+} // namespace
+
+std::vector<ExitCode> allExitCodes()
+{
+    std::vector<ExitCode> codes;
+
+    for (const auto& meaning : kMeanings)
+        codes.push_back (meaning.code);
+
+    return codes;
+}
+
+juce::String exitCodeMeaning (ExitCode code)
+{
+    for (const auto& meaning : kMeanings)
+        if (meaning.code == code)
+            return meaning.text;
+
+    return {};
+}
+
 juce::String exitCodeTable()
 {
-    return "Exit codes:\n"
-           "    0  success\n"
-           "    1  any other failure\n"
-           "    2  usage: unknown command or option, missing argument\n"
-           "    3  not confirmed: declined, or no terminal to ask (use --yes)\n"
-           "    4  no controller: no TarvexK7 in normal mode, several (use --port), or not a TarvexK7\n"
-           "    5  image refused: wrong size, missing, or not the matching firmware\n"
-           "    6  firmware server: catalogue unavailable, no such version, download failed\n"
-           "    7  the boot-loader's port did not appear\n"
-           "    8  No MIDI Input device is open\n"
-           "    9  No MIDI Output device is open\n"
-           "   10  Could not connect to hardware\n"
-           "   11  Could not erase existing firmware\n"
-           "   12  Could not write new firmware\n"
-           "   13  Could not reset the device\n"
-           "   14  the controller did not come back in normal mode\n"
-           "   15  busy: another upgrade runs on this computer (the window or another command line)\n"
-           "   16  several units in firmware upgrade mode, or one beside the unit to upgrade\n"
-           "   17  no MIDI system: the computer's MIDI service cannot be reached\n"
-           "   18  station: at least one unit failed (each unit's own code is in its line)\n"
-           "   19  reset: a unit stayed in its boot-loader (use --recover), or none could be reached\n"
-           "  130  interrupted before the flash started (once it has started, the upgrade is finished);\n"
-           "       station: stopped, with no unit failed (the unit in progress is finished first)\n";
+    juce::String table ("Exit codes:\n");
+
+    for (const auto& meaning : kMeanings)
+        table << juce::String (toInt (meaning.code)).paddedLeft (' ', 5) << "  " << meaning.text << "\n";
+
+    return table;
 }
 
 } // namespace zentor

@@ -2,6 +2,8 @@
 
 #include "../device/DeviceTexts.h"
 
+#include <vector>
+
 namespace zentor
 {
 
@@ -36,6 +38,12 @@ int toInt (ExitCode code) noexcept;
 
 /** The exit code for a failure of the upload session. */
 ExitCode exitCodeFor (DeviceFailure failure) noexcept;
+
+/** Every exit code, in the table's order. */
+std::vector<ExitCode> allExitCodes();
+
+/** What an exit code means, in one line (the README's table says the same). */
+juce::String exitCodeMeaning (ExitCode code);
 
 /** The table of exit codes as `--help` shows it. */
 juce::String exitCodeTable();

@@ -45,7 +45,7 @@ Outcome loadLocalFile (const juce::File& file, FirmwareImage& image)
     return Outcome::ok();
 }
 
-Outcome download (const juce::String& address, CliEnvironment& env, juce::MemoryBlock& bytes)
+Outcome download (const juce::String& address, CliEnvironment& env, juce::MemoryBlock& bytes, juce::String& problem)
 {
     // Declared before the download, so that the download is released before the file goes.
     const juce::TemporaryFile target;
@@ -63,7 +63,11 @@ Outcome download (const juce::String& address, CliEnvironment& env, juce::Memory
         return Outcome::fail (ExitCode::interrupted, "Interrupted: the download was abandoned. Nothing was sent to the controller.");
 
     if (! transfer.isFinished() || ! transfer.succeeded())
+    {
+        problem = transfer.isFinished() ? transfer.describeFailure()
+                                        : "out of time: " + juce::String (env.deadlines.downloadMs / 1000) + " s in all";
         return Outcome::fail (ExitCode::serverFailure, firmwareFailureText (FirmwareFailure::downloadFailed));
+    }
 
     const auto reading = readImageFile (target.getFile());
 
@@ -88,7 +92,7 @@ Outcome loadFromCatalogue (const ImageRequest& request, CliEnvironment& env, Con
 {
     std::vector<CatalogueEntry> entries;
 
-    if (auto read = readCatalogue (env.serverBaseUrl, entries); ! read.wasOk())
+    if (auto read = readCatalogue (env, entries); ! read.wasOk())
         return read;
 
     const CatalogueEntry* chosen = nullptr;
@@ -121,7 +125,7 @@ Outcome loadFromCatalogue (const ImageRequest& request, CliEnvironment& env, Con
     image.version = chosen->version;
     console.say ("Downloading " + displaySafe (chosen->name) + " v" + displaySafe (chosen->version) + " from " + displaySafe (chosen->address));
 
-    return download (chosen->address, env, image.bytes);
+    return download (chosen->address, env, image.bytes, image.problem);
 }
 
 } // namespace

@@ -22,6 +22,10 @@ struct FirmwareImage
     juce::String address; // a catalogue image: where it was downloaded from
     juce::String name;    // a catalogue image's name and version
     juce::String version;
+
+    /** Why it could not be had, beyond the failure's own text (a failed download's reason), for
+        the log and --verbose. */
+    juce::String problem;
 };
 
 /** Reads and checks the image before anything is sent to a controller: a local file must pass

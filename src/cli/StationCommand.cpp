@@ -135,7 +135,13 @@ private:
             return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
 
         if (auto loaded = loadImage (options.image, env, console, image); ! loaded.wasOk())
+        {
+            if (image.problem.isNotEmpty())
+                console.detail ("download of " + displaySafe (image.name) + " v" + displaySafe (image.version) + " from "
+                                + displaySafe (image.address) + " failed: " + displaySafe (image.problem));
+
             return loaded;
+        }
 
         imageName = image.address.isNotEmpty() ? image.name + " " + image.version : image.file.getFileName();
         imageSha256 = sha256Hex (image.bytes);
@@ -293,7 +299,7 @@ private:
         if (restarting)
             awaitUnitAfterReset();
 
-        finishUnit (port, outcome.wasOk() ? UnitResult::upgraded : UnitResult::failed, outcome);
+        finishUnit (port, outcome.wasOk() ? UnitResult::upgraded : UnitResult::failed, outcome, log->getFile());
 
         // Held until the unit's row is on the disk: a console being closed waits for it.
         env.span.end();
@@ -323,8 +329,10 @@ private:
         return "Unit " + juce::String (unitNumber) + (port.isNotEmpty() ? " on " + quoted (port) : juce::String());
     }
 
-    void finishUnit (const juce::String& port, UnitResult result, const Outcome& outcome)
+    /** The unit's line, JSON document and report row; a failed unit's line names its log. */
+    void finishUnit (const juce::String& port, UnitResult result, const Outcome& outcome, const juce::File& logFile = {})
     {
+        const auto namedLog = result == UnitResult::failed && logFile != juce::File() ? logFile : juce::File();
         const auto seconds = (nowMs() - arrivedAtMs) / 1000.0;
         const auto code = outcome.code;
         juce::String line = unitLabel (port) + ": " + resultKey (result);
@@ -333,6 +341,9 @@ private:
             line << " in " << juce::String (seconds, 1) << " s. Unplug it.";
         else if (result == UnitResult::failed)
             line << " in " << juce::String (seconds, 1) << " s, exit code " << toInt (code) << ": " << oneLine (outcome.message) << " Unplug it.";
+
+        if (namedLog != juce::File())
+            line << " Log: " << displaySafe (namedLog.getFullPathName());
         else
             line << ": " << oneLine (outcome.message) << " Unplug it.";
 
@@ -353,6 +364,7 @@ private:
         document.set ("port", port.isNotEmpty() ? portObject (port) : juce::var());
         document.set ("result", resultKey (result));
         document.set ("seconds", seconds);
+        document.set ("log", namedLog != juce::File() ? juce::var (namedLog.getFullPathName()) : juce::var());
         console.printJson (document.finish (code, result == UnitResult::upgraded ? juce::String() : outcome.message));
 
         switch (result)

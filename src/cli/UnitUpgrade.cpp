@@ -29,6 +29,14 @@ juce::String seconds (int milliseconds)
 
 } // namespace
 
+void keepLog (UpgradeLog& log, CliEnvironment& env, Console& console)
+{
+    log.keep (env.lock.isHeld());
+
+    if (const auto problem = log.takeProblem(); problem.isNotEmpty() && ! std::exchange (env.logProblemTold, true))
+        console.warn ("The log of this upgrade cannot be written (" + displaySafe (problem) + "); the upgrade goes on without it.\n");
+}
+
 Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort, bool afterEnterMessage)
 {
     struct Probe final : public juce::MidiInputCallback
@@ -87,6 +95,17 @@ Outcome UnitUpgrade::upgrade (const FirmwareImage& image)
 
     if (target.stopBeforeFlash && env.interrupted)
     {
+        // A unit that came in its boot-loader has no firmware to go back to: a reset would only
+        // restart it into its boot-loader again. It is left as it came.
+        if (target.recover)
+        {
+            spanEnd = SpanEnd::recoveryStoppedBeforeFlash;
+            unitState = "in its boot-loader, as it came: nothing was sent";
+            return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted before the flash started: nothing was sent. The controller is "
+                                                                       "still in its boot-loader: finish the upgrade with: ")
+                                                             + kRecoverCommand);
+        }
+
         spanEnd = SpanEnd::stoppedBeforeFlash;
         return Outcome::fail (ExitCode::interrupted, "Interrupted before the flash started.");
     }
@@ -118,6 +137,7 @@ Outcome UnitUpgrade::enterBootloader()
         return Outcome::fail (ExitCode::noController, "The MIDI output " + quoted (target.controllerPort) + " cannot be opened: another program may hold it. " + kBusyPortHint + " " + kNothingSent);
 
     display.showStage (RunStage::enteringUpgradeMode);
+    keepLog (log, env, console);
     output->sendMessageNow (enterUpgradeModeMessage (kSupportedProductId));
     enterSentAtMs = nowMs();
     unitState = "sent into its boot-loader";
@@ -175,6 +195,9 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     tarvexPortsBefore = countTarvexOutputs();
     namedPortsBefore = countOutputsNamed (env.midi, target.controllerPort);
     bootloadersBefore = countBootloaderUnits (env.midi);
+
+    // A recovery's first frame is the first thing it sends.
+    keepLog (log, env, console);
 
     // A request to stop is not looked at until the session has ended: a flash is never cut short.
     UploadSession session (env.midi, env.clock, kSupportedProductId, display);
@@ -237,6 +260,15 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
 {
     if (! env.span.isActive())
         return outcome;
+
+    if (spanEnd == SpanEnd::recoveryStoppedBeforeFlash)
+    {
+        if (! target.callerEndsSpan)
+            env.span.end();
+
+        log.note ("the upgrade span ends");
+        return outcome;
+    }
 
     if (spanEnd == SpanEnd::stoppedBeforeFlash)
         tarvexPortsBefore = countTarvexOutputs();

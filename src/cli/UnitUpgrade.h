@@ -11,8 +11,14 @@ namespace zentor
 
 inline constexpr const char* kNothingSent = "Nothing was sent to the controller.";
 inline constexpr const char* kBusyPortHint = "Close any other program using it (a DAW, a MIDI monitor), then try again.";
+inline constexpr const char* kRecoverCommand = "tarvexk7-upgrade upgrade FILE.bin --recover";
 inline constexpr const char* kRecoverHint = "If the controller now shows only its firmware upgrade port (\"Zentor firmware upgrade\"), "
                                             "finish the upgrade with: tarvexk7-upgrade upgrade FILE.bin --recover";
+
+/** From now on the log goes to its file (see UpgradeLog::keep; the folder is trimmed only under the
+    upgrade lock); a log that cannot be written is said once a run, on the error stream, and the
+    upgrade goes on. */
+void keepLog (UpgradeLog& log, CliEnvironment& env, Console& console);
 
 /** Whether the boot-loader's input and output open, before a session sends anything to them. The
     failure names the port, and after the enter-upgrade-mode message says how to get the unit out. */
@@ -60,7 +66,8 @@ private:
     enum class SpanEnd
     {
         finished,          // upgraded and back, or failed in a way the reset cannot help
-        stoppedBeforeFlash // stopped after the unit was in its boot-loader and before the first frame
+        stoppedBeforeFlash,        // stopped after the unit was in its boot-loader and before the first frame
+        recoveryStoppedBeforeFlash // a recovery stopped before its first frame: nothing was sent
     };
 
     Outcome upgrade (const FirmwareImage& image);

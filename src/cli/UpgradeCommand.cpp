@@ -33,20 +33,25 @@ public:
         : options (optionsToUse),
           env (envToUse),
           console (consoleToUse),
-          display (console.progressStream(), console.canDrawProgressBar()),
-          log (options.logFile.isNotEmpty() ? UpgradeLog::toFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.logFile), "command line")
-                                            : UpgradeLog::inFolder (env.logFolder, "command line"))
+          display (console.progressStream(), console.canDrawProgressBar())
     {
         document.set ("recovery", options.recover);
-        display.setLog (log.get());
-        log->note (options.recover ? "upgrade --recover" : "upgrade");
     }
 
     ExitCode run()
     {
         const auto start = nowMs();
-        auto outcome = upgrade();
+        auto outcome = openLog();
+
+        if (outcome.wasOk())
+            outcome = upgrade();
+
         display.finishLine();
+
+        // A run that failed on the server or the image is one support may be asked about.
+        if (outcome.code == ExitCode::serverFailure || outcome.code == ExitCode::imageRefused)
+            keepLog (*log, env, console);
+
         env.lock.release();
 
         if (outcome.wasOk())
@@ -81,7 +86,7 @@ public:
         const auto logFile = log->getFile();
 
         if (! outcome.wasOk() && logFile != juce::File())
-            console.fail ("The log of this upgrade, for Zentor's support: " + logFile.getFullPathName());
+            console.fail (logForSupportText (logFile));
 
         document.set ("stages", display.getStages());
         document.set ("seconds", (nowMs() - start) / 1000.0);
@@ -91,6 +96,33 @@ public:
     }
 
 private:
+    /** The log: the file a person named (written from the start, and refused before anything
+        happens when it cannot be), or one for the log folder. */
+    Outcome openLog()
+    {
+        if (options.logFile.isEmpty())
+        {
+            log = UpgradeLog::inFolder (env.logFolder, "command line");
+        }
+        else
+        {
+            const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (options.logFile);
+            juce::String whyNot;
+            log = UpgradeLog::toFile (target, "command line", whyNot);
+
+            if (log == nullptr)
+            {
+                log = UpgradeLog::inFolder ({}, "command line");
+                display.setLog (log.get());
+                return Outcome::fail (ExitCode::usage, "--log " + quoted (target.getFullPathName()) + " cannot be written: " + whyNot + ". " + kNothingSent);
+            }
+        }
+
+        display.setLog (log.get());
+        log->note (options.recover ? "upgrade --recover" : "upgrade");
+        return Outcome::ok();
+    }
+
     Outcome upgrade()
     {
         // Always on the error stream, and never hidden by --quiet: it must be read before anything happens.
@@ -104,7 +136,10 @@ private:
         FirmwareImage image;
 
         if (auto loaded = loadImage (options.image, env, console, image); ! loaded.wasOk())
+        {
+            noteImageProblem (image);
             return loaded;
+        }
 
         describeImage (image);
 
@@ -144,6 +179,18 @@ private:
             document.set ("bootloader", portObject (unit.getBootloaderPort()));
 
         return outcome;
+    }
+
+    /** What the image's failure did not say: the version, the address and why. */
+    void noteImageProblem (const FirmwareImage& image)
+    {
+        if (image.problem.isEmpty())
+            return;
+
+        const auto what = "download of " + displaySafe (image.name) + " v" + displaySafe (image.version) + " from " + displaySafe (image.address)
+                        + " failed: " + displaySafe (image.problem);
+        log->note (what);
+        console.detail (what);
     }
 
     void noteThePorts()

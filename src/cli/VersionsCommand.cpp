@@ -10,7 +10,7 @@ ExitCode listVersions (CliEnvironment& env, Console& console)
     ResultDocument document ("versions");
     std::vector<CatalogueEntry> entries;
 
-    if (const auto read = readCatalogue (env.serverBaseUrl, entries); ! read.wasOk())
+    if (const auto read = readCatalogue (env, entries); ! read.wasOk())
     {
         console.fail (read.message);
         console.printJson (document.finish (read.code, read.message));

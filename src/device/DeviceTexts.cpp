@@ -62,4 +62,9 @@ const char* uploadStageKey (UploadStage stage) noexcept
     return "";
 }
 
+juce::String logForSupportText (const juce::File& log)
+{
+    return "The log of this upgrade, for Zentor's support: " + log.getFullPathName();
+}
+
 } // namespace zentor

@@ -46,6 +46,9 @@ const char* uploadStageText (UploadStage stage) noexcept;
 /** A name for scripts: "connect", "erase", "write", "reset". */
 const char* uploadStageKey (UploadStage stage) noexcept;
 
+/** Where a failed upgrade's log is, as both front ends say it. */
+juce::String logForSupportText (const juce::File& log);
+
 /** What both front ends say when an upgrade has succeeded. */
 inline constexpr const char* kUpgradeSucceededText = "Your firmware has been upgraded!";
 

@@ -9,87 +9,184 @@ namespace zentor
 namespace
 {
 
-/** The folder's logs beyond its newest `keep`, oldest first, go. */
-void keepNewest (const juce::File& folder, int keep)
+/** A log file's name: the time to the millisecond, and a number when that name is taken. Both
+    sort as the times do ('.' before '_'; the number has two digits). */
+juce::File freeLogName (const juce::File& folder, const juce::Time& time, int attempt)
 {
-    auto logs = folder.findChildFiles (juce::File::findFiles, false, "*.log");
+    auto name = time.formatted ("%Y-%m-%d_%H-%M-%S") + "_" + juce::String (time.getMilliseconds()).paddedLeft ('0', 3);
 
-    if (logs.size() <= keep)
-        return;
+    if (attempt > 1)
+        name << "_" << juce::String (attempt).paddedLeft ('0', 2);
 
-    std::sort (logs.begin(), logs.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getLastModificationTime() < b.getLastModificationTime()
-                     || (a.getLastModificationTime() == b.getLastModificationTime() && a.getFileName() < b.getFileName()); });
-
-    for (int i = 0; i < logs.size() - keep; ++i)
-        logs.getReference (i).deleteFile();
+    return folder.getChildFile (name + ".log");
 }
 
 } // namespace
 
 std::unique_ptr<UpgradeLog> UpgradeLog::inFolder (const juce::File& folder, const juce::String& frontEnd, int keep)
 {
-    if (folder == juce::File() || ! folder.createDirectory())
-        return std::unique_ptr<UpgradeLog> (new UpgradeLog ({}, frontEnd));
+    return std::unique_ptr<UpgradeLog> (new UpgradeLog (folder, frontEnd, keep));
+}
 
-    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d_%H-%M-%S");
-    auto file = folder.getChildFile (stamp + ".log");
+std::unique_ptr<UpgradeLog> UpgradeLog::toFile (const juce::File& target, const juce::String& frontEnd, juce::String& whyNot)
+{
+    auto opened = LogFile::openNamed (target, whyNot);
 
-    for (int n = 2; file.exists(); ++n)
-        file = folder.getChildFile (stamp + "-" + juce::String (n) + ".log");
+    if (opened == nullptr)
+        return nullptr;
 
-    std::unique_ptr<UpgradeLog> log (new UpgradeLog (file, frontEnd));
-
-    // Counted with the new log, so that the newest `keep` are left.
-    keepNewest (folder, keep);
+    std::unique_ptr<UpgradeLog> log (new UpgradeLog ({}, frontEnd, 0));
+    log->file = std::move (opened);
+    log->kept = true;
+    log->write (std::exchange (log->pending, {}));
     return log;
 }
 
-std::unique_ptr<UpgradeLog> UpgradeLog::toFile (const juce::File& file, const juce::String& frontEnd)
+UpgradeLog::UpgradeLog (const juce::File& folderToUse, const juce::String& frontEnd, int keep)
+    : folder (folderToUse),
+      keepCount (keep),
+      startedMs (juce::Time::getMillisecondCounterHiRes())
 {
-    file.deleteFile();
-    return std::unique_ptr<UpgradeLog> (new UpgradeLog (file, frontEnd));
-}
-
-UpgradeLog::UpgradeLog (const juce::File& file, const juce::String& frontEnd)
-    : startedMs (juce::Time::getMillisecondCounterHiRes())
-{
-    if (file != juce::File())
-    {
-        stream = std::make_unique<juce::FileOutputStream> (file);
-
-        if (! stream->openedOk())
-            stream.reset();
-    }
-
     note (juce::String ("TarvexK7 Upgrader ") + kApplicationVersion + " (build " + kApplicationBuild + "), " + frontEnd + ", "
           + juce::SystemStats::getOperatingSystemName() + (juce::SystemStats::isOperatingSystem64Bit() ? ", 64-bit" : ""));
     note ("started " + juce::Time::getCurrentTime().toISO8601 (true));
 }
 
+UpgradeLog::~UpgradeLog() = default;
+
 void UpgradeLog::note (const juce::String& line)
 {
-    if (stream == nullptr)
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0;
+    const auto text = "+" + juce::String (seconds, 3) + " s  " + line + "\n";
+
+    if (kept)
+        write (text);
+    else
+        pending << text;
+}
+
+void UpgradeLog::keep (bool holdingUpgradeLock)
+{
+    if (kept)
         return;
 
-    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0;
-    *stream << "+" << juce::String (seconds, 3) << " s  " << line << "\n";
+    kept = true;
+    openInFolder (holdingUpgradeLock);
+    write (std::exchange (pending, {}));
+}
 
-    // Out of the program line by line: a crash leaves what came before it.
-    stream->flush();
+void UpgradeLog::openInFolder (bool holdingUpgradeLock)
+{
+    if (folder == juce::File())
+        return;
 
-    if (stream->getStatus().failed())
-        stream.reset();
+    if (const auto created = folder.createDirectory(); created.failed())
+    {
+        problem = "the folder " + folder.getFullPathName() + " cannot be made: " + created.getErrorMessage();
+        return;
+    }
+
+    const auto time = juce::Time::getCurrentTime();
+    juce::String whyNot;
+
+    for (int attempt = 1; attempt < 100 && file == nullptr; ++attempt)
+    {
+        const auto candidate = freeLogName (folder, time, attempt);
+
+        if (candidate.exists())
+            continue;
+
+        file = LogFile::createNew (candidate, whyNot);
+
+        if (file == nullptr && candidate.exists())
+            continue; // taken meanwhile by another program's log
+
+        break;
+    }
+
+    if (file == nullptr)
+    {
+        problem = "no log can be written in " + folder.getFullPathName() + ": " + whyNot;
+        return;
+    }
+
+    // Only one upgrade holds the lock: no other trim runs, and no log but this one is new.
+    if (holdingUpgradeLock)
+        trimLogFolder (folder, keepCount, file->getFile());
+}
+
+void UpgradeLog::write (const juce::String& text)
+{
+    if (file == nullptr || text.isEmpty())
+        return;
+
+    if (! file->write (text))
+    {
+        problem = "writing " + file->getFile().getFullPathName() + " failed";
+        file.reset();
+    }
 }
 
 juce::File UpgradeLog::getFile() const
 {
-    return stream != nullptr ? stream->getFile() : juce::File();
+    return file != nullptr ? file->getFile() : juce::File();
+}
+
+juce::String UpgradeLog::takeProblem()
+{
+    return kept ? std::exchange (problem, {}) : juce::String();
 }
 
 juce::String UpgradeLog::nameOnly (const juce::File& file)
 {
     return file.getFileName();
+}
+
+bool UpgradeLog::recordsSuccess (const juce::File& log)
+{
+    juce::StringArray lines;
+    log.readLines (lines);
+
+    for (int i = lines.size(); --i >= 0;)
+        if (lines[i].contains ("  result: "))
+            return lines[i].endsWith (kUpgradedResult);
+
+    return false;
+}
+
+void trimLogFolder (const juce::File& folder, int keep, const juce::File& spare)
+{
+    auto logs = folder.findChildFiles (juce::File::findFiles, false, "*.log");
+
+    if (logs.size() <= keep)
+        return;
+
+    struct Candidate
+    {
+        juce::File file;
+        bool succeeded;
+    };
+
+    std::vector<Candidate> candidates;
+
+    for (const auto& log : logs)
+        if (log != spare)
+            candidates.push_back ({ log, UpgradeLog::recordsSuccess (log) });
+
+    // The first to go: successful upgrades' logs, oldest first; then failed ones, oldest first.
+    std::sort (candidates.begin(), candidates.end(), [] (const Candidate& a, const Candidate& b)
+               { return a.succeeded != b.succeeded ? a.succeeded : a.file.getFileName() < b.file.getFileName(); });
+
+    auto excess = logs.size() - keep;
+
+    for (const auto& candidate : candidates)
+    {
+        if (excess <= 0)
+            break;
+
+        if (removeUnlessOpen (candidate.file))
+            --excess;
+    }
 }
 
 } // namespace zentor

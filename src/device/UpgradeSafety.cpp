@@ -29,14 +29,6 @@ int countBootloaderUnits (MidiPorts& ports)
     return juce::jmax (countUpgradePortNames (ports.getInputNames()), countUpgradePortNames (ports.getOutputNames()));
 }
 
-int countPortsNamed (MidiPorts& ports, const juce::String& name)
-{
-    const auto inputs = ports.getInputNames();
-    const auto outputs = ports.getOutputNames();
-    return juce::jmax (static_cast<int> (std::count (inputs.begin(), inputs.end(), name)),
-                       static_cast<int> (std::count (outputs.begin(), outputs.end(), name)));
-}
-
 BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLock& lock)
 {
     BootloaderReset outcome;

@@ -22,10 +22,6 @@ inline constexpr int kBootloaderArrivalMs = 15000;
     two units in their boot-loaders show two ports of the same name. */
 int countBootloaderUnits (MidiPorts& ports);
 
-/** How many ports bear exactly this name: the larger of the number of inputs and of outputs so
-    named, on the raw lists. More than one, and opening by name would take whichever comes first. */
-int countPortsNamed (MidiPorts& ports, const juce::String& name);
-
 /** What the reset of the units in their boot-loaders did. */
 struct BootloaderReset
 {

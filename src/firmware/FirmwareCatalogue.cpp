@@ -8,6 +8,8 @@
 #include "HttpsRequest.h"
 #include "XmlNestingScan.h"
 
+#include "../platform/ProcessSafety.h"
+
 #include <optional>
 
 namespace zentor
@@ -16,9 +18,9 @@ namespace
 {
 
 /** The body of a 2xx answer, whole, or nothing. */
-std::optional<juce::String> readCatalogueText (const juce::String& address)
+std::optional<juce::String> readCatalogueText (const juce::String& address, RequestCancel* cancel)
 {
-    HttpsRequest request (address, { kCatalogueReadTimeoutMs, kCatalogueTotalTimeoutMs });
+    HttpsRequest request (address, { kCatalogueReadTimeoutMs, kCatalogueTotalTimeoutMs }, cancel);
 
     if (! request.send() || ! request.hasSuccessStatus())
         return std::nullopt;
@@ -41,25 +43,93 @@ void removeTextElements (juce::XmlElement& element)
         removeTextElements (*child);
 }
 
+/** The fetch, on its own thread. */
+class FetchThread final : public juce::Thread
+{
+public:
+    FetchThread (int productNumberToUse, juce::ValueTree list, juce::String serverBaseUrlToUse)
+        : juce::Thread ("Firmware catalogue"),
+          productNumber (productNumberToUse),
+          firmwareList (std::move (list)),
+          serverBaseUrl (std::move (serverBaseUrlToUse))
+    {
+    }
+
+    ~FetchThread() override
+    {
+        cancel.cancel();
+        stopThread (-1);
+    }
+
+    void run() override
+    {
+        result = fetchFirmwareList (productNumber, firmwareList, serverBaseUrl, &cancel);
+        finished = true;
+    }
+
+    const int productNumber;
+    juce::ValueTree firmwareList;
+    const juce::String serverBaseUrl;
+    RequestCancel cancel;
+    juce::Result result { juce::Result::ok() };
+    std::atomic<bool> finished { false };
+};
+
 } // namespace
 
-bool isServerReachable (const juce::URL& address)
+juce::Result awaitFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
+                                const WaitSlice& waitSlice, bool& abandoned)
 {
-    HttpsRequest probe (address.toString (true), { kServerProbeTimeoutMs, 0 });
+    abandoned = false;
+
+    // A copy of the caller's tree refers to the same data; the fetch only ever replaces it.
+    FetchThread fetch (productNumber, firmwareList, serverBaseUrl);
+    auto started = false;
+
+    {
+        const ScopedStopSignalsBlocked blocked;
+        started = fetch.startThread();
+    }
+
+    if (! started)
+        return fetchFirmwareList (productNumber, firmwareList, serverBaseUrl);
+
+    const auto finished = [&fetch]
+    { return fetch.finished.load(); };
+
+    while (! finished())
+    {
+        if (! waitSlice (finished))
+        {
+            abandoned = true;
+            fetch.cancel.cancel();
+            fetch.stopThread (-1);
+            return juce::Result::fail ("abandoned");
+        }
+    }
+
+    fetch.stopThread (-1);
+    firmwareList = fetch.firmwareList;
+    return fetch.result;
+}
+
+bool isServerReachable (const juce::URL& address, RequestCancel* cancel)
+{
+    HttpsRequest probe (address.toString (true), { kServerProbeTimeoutMs, 0 }, cancel);
     return probe.send() && probe.hasSuccessStatus();
 }
 
-juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl)
+juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl, RequestCancel* cancel)
 {
     if (productNumber < 0 || productNumber == kUnknownProductId)
         return juce::Result::fail (firmwareFailureText (FirmwareFailure::unknownProduct));
 
     const auto address = serverBaseUrl + "firmware.xml";
 
-    if (! isServerReachable (juce::URL::createWithoutParsing (address)))
+    if (! isServerReachable (juce::URL::createWithoutParsing (address), cancel))
         return juce::Result::fail (firmwareFailureText (FirmwareFailure::serverUnavailable));
 
-    const auto text = readCatalogueText (address);
+    const auto text = readCatalogueText (address, cancel);
 
     // The parser recurses once per level: the depth is checked on the text before it parses.
     if (! text.has_value() || ! isNestingWithinLimit (*text, kMaxCatalogueDepth))

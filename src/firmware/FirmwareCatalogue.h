@@ -1,8 +1,11 @@
 #pragma once
 
 #include "BuildSettings.h"
+#include "HttpsRequest.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
 
 namespace zentor
 {
@@ -24,11 +27,24 @@ inline constexpr int kCatalogueTotalTimeoutMs = 30000;
 /** Fetches the catalogue `firmware.xml` from the firmware server and keeps the entries for one
     product, in document order. On success, and when no entry is for the product ("No firmware
     matches..."), `firmwareList` is replaced by the filtered catalogue; after every other failure
-    it is as it was. Runs on the calling thread and blocks it for both requests (probe and read). */
-juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl);
+    it is as it was. Runs on the calling thread and blocks it for both requests (probe and read);
+    `cancel`, when given, ends them from another thread. */
+juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
+                                RequestCancel* cancel = nullptr);
 
 /** Whether a GET of the address is answered with a 2xx status (connection time-out 3000 ms, at
     most 5 redirects, all of them https). The body is not read. */
-bool isServerReachable (const juce::URL& address);
+bool isServerReachable (const juce::URL& address, RequestCancel* cancel = nullptr);
+
+/** A wait for work under way on another thread: waits a little (running the message loop, say)
+    or less once `finished` holds, and returns false when the work is to be given up (a stop). */
+using WaitSlice = std::function<bool (const std::function<bool()>& finished)>;
+
+/** fetchFirmwareList on a thread of its own, which the stop signals never reach (JUCE's web client
+    spins on a wait they cut short), waited for in `waitSlice`s. When a slice gives up, the
+    requests are cancelled and their thread ended before this returns `abandoned`, the list as it
+    was. */
+juce::Result awaitFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
+                                const WaitSlice& waitSlice, bool& abandoned);
 
 } // namespace zentor

@@ -1,6 +1,8 @@
 #include "FirmwareDownload.h"
 #include "NewFileOutputStream.h"
 
+#include "../platform/ProcessSafety.h"
+
 #include <utility>
 
 namespace zentor
@@ -36,6 +38,8 @@ FirmwareDownload::~FirmwareDownload()
 
 bool FirmwareDownload::start()
 {
+    // The web client spins on a wait that a signal cuts short: the signals go elsewhere.
+    const ScopedStopSignalsBlocked blocked;
     return startThread();
 }
 
@@ -43,7 +47,19 @@ void FirmwareDownload::run()
 {
     // An error page, or no answer, leaves the target as it was.
     imageReceived = request.send() && request.hasSuccessStatus() && fetchIntoTarget();
+
+    if (! imageReceived && failure.isEmpty())
+        failure = request.describeProblem();
+
     finished = true;
+}
+
+juce::String FirmwareDownload::describeFailure() const
+{
+    if (imageReceived)
+        return {};
+
+    return finished ? failure : juce::String ("the download could not be started");
 }
 
 bool FirmwareDownload::fetchIntoTarget()
@@ -51,7 +67,10 @@ bool FirmwareDownload::fetchIntoTarget()
     NewFileOutputStream out (target);
 
     if (! out.openedOk())
+    {
+        failure = "its file could not be made";
         return false;
+    }
 
     const auto complete = request.readBody (out, kMaxImageBytes) == HttpsRequest::Body::complete;
 

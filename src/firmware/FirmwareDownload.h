@@ -44,6 +44,9 @@ public:
     /** Whether the image is in the target file; meaningful once isFinished(). */
     bool succeeded() const noexcept { return imageReceived; }
 
+    /** Why it failed, for a log and a person who asked for details; meaningful once isFinished(). */
+    juce::String describeFailure() const;
+
 private:
     void run() override;
     bool fetchIntoTarget();
@@ -51,6 +54,7 @@ private:
     HttpsRequest request;
     const juce::File target;
     std::atomic<bool> imageReceived { false };
+    juce::String failure;
     std::atomic<bool> finished { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareDownload)

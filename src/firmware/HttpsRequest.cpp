@@ -121,16 +121,49 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StallWatch)
 };
 
-HttpsRequest::HttpsRequest (juce::String addressToUse, Limits limitsToUse)
+void RequestCancel::cancel()
+{
+    const juce::ScopedLock guard (lock);
+    cancelled = true;
+
+    if (current != nullptr)
+        current->cancel();
+}
+
+void RequestCancel::attach (HttpsRequest& request)
+{
+    const juce::ScopedLock guard (lock);
+    current = &request;
+
+    if (cancelled)
+        request.cancel();
+}
+
+void RequestCancel::detach (HttpsRequest& request)
+{
+    const juce::ScopedLock guard (lock);
+
+    if (current == &request)
+        current = nullptr;
+}
+
+HttpsRequest::HttpsRequest (juce::String addressToUse, Limits limitsToUse, RequestCancel* seriesToUse)
     : address (std::move (addressToUse)),
-      limits (limitsToUse)
+      limits (limitsToUse),
+      series (seriesToUse)
 {
     if (limits.stallTimeoutMs > 0)
         stallWatch = std::make_unique<StallWatch> (*this, limits.stallTimeoutMs);
+
+    if (series != nullptr)
+        series->attach (*this);
 }
 
 HttpsRequest::~HttpsRequest()
 {
+    if (series != nullptr)
+        series->detach (*this);
+
     // Its thread reaches the stream.
     stallWatch.reset();
     setStream (nullptr);
@@ -165,14 +198,40 @@ bool HttpsRequest::isStopped() const noexcept
     return cancelled || (stallWatch != nullptr && stallWatch->hasFired());
 }
 
+bool HttpsRequest::fail (const juce::String& why)
+{
+    if (cancelled)
+        problem = "cancelled";
+    else if (stallWatch != nullptr && stallWatch->hasFired())
+        problem = "stalled: no byte for " + juce::String (limits.stallTimeoutMs / 1000.0, 1) + " s";
+    else if (isOutOfTime())
+        problem = "out of time: " + juce::String (limits.totalTimeoutMs / 1000.0, 1) + " s in all";
+    else
+        problem = why;
+
+    return false;
+}
+
+juce::String HttpsRequest::describeProblem() const
+{
+    if (problem.isNotEmpty())
+        return problem;
+
+    if (statusCode != 0 && ! hasSuccessStatus())
+        return "the server answered " + juce::String (statusCode);
+
+    return {};
+}
+
 bool HttpsRequest::send()
 {
     startTime = now();
     statusCode = 0;
+    problem.clear();
 
     // A limit that cannot be kept is not silently dropped.
     if (stallWatch != nullptr && ! stallWatch->start())
-        return false;
+        return fail ("the stall watch could not be started");
 
     const StallWatch::Armed watching (stallWatch.get());
     auto next = address;
@@ -185,8 +244,11 @@ bool HttpsRequest::send()
     {
         statusCode = 0;
 
-        if ((mustStaySecure && ! isHttpsAddress (next)) || isStopped() || isOutOfTime())
-            return false;
+        if (mustStaySecure && ! isHttpsAddress (next))
+            return fail ("a redirect to an address that is not https was refused: " + next);
+
+        if (isStopped() || isOutOfTime())
+            return fail ({});
 
         auto hopStream = std::make_unique<juce::WebInputStream> (juce::URL::createWithoutParsing (next), false);
 
@@ -200,10 +262,10 @@ bool HttpsRequest::send()
 
         // A cancel() or a stall that came before the stream could be reached.
         if (isStopped())
-            return false;
+            return fail ({});
 
         if (! stream->connect (nullptr) || stream->isError() || isStopped())
-            return false;
+            return fail ("no answer from the server (no connection, or a certificate that is not trusted)");
 
         if (stallWatch != nullptr)
             stallWatch->progress();
@@ -220,7 +282,7 @@ bool HttpsRequest::send()
             return true;
 
         if (hop == kMaxRedirects)
-            return false;
+            return fail ("more than " + juce::String (kMaxRedirects) + " redirects");
 
         next = resolveRedirectLocation (next, location);
     }
@@ -231,10 +293,22 @@ HttpsRequest::Body HttpsRequest::readBody (juce::OutputStream& destination, juce
     if (stream == nullptr || statusCode == 0)
         return Body::failed;
 
+    const auto tooLarge = [this, maxBytes]
+    {
+        problem = "larger than the limit of " + juce::String (maxBytes) + " bytes";
+        return Body::tooLarge;
+    };
+
+    const auto failed = [this] (const juce::String& why)
+    {
+        fail (why);
+        return Body::failed;
+    };
+
     const auto announced = stream->getTotalLength();
 
     if (announced > maxBytes)
-        return Body::tooLarge;
+        return tooLarge();
 
     const StallWatch::Armed watching (stallWatch.get());
     const auto chunkBytes = readChunkBytes (limits.stallTimeoutMs);
@@ -244,7 +318,7 @@ HttpsRequest::Body HttpsRequest::readBody (juce::OutputStream& destination, juce
     while (! stream->isExhausted())
     {
         if (isStopped() || isOutOfTime())
-            return Body::failed;
+            return failed ({});
 
         const auto count = stream->read (buffer.data(), chunkBytes);
 
@@ -257,14 +331,15 @@ HttpsRequest::Body HttpsRequest::readBody (juce::OutputStream& destination, juce
         received += count;
 
         if (received > maxBytes)
-            return Body::tooLarge;
+            return tooLarge();
 
         if (! destination.write (buffer.data(), static_cast<size_t> (count)))
-            return Body::failed;
+            return failed ("it could not be written to its file");
     }
 
     if (isStopped() || stream->isError() || (announced >= 0 && received != announced))
-        return Body::failed;
+        return failed ("the transfer broke off after " + juce::String (received) + " of "
+                       + (announced >= 0 ? juce::String (announced) : juce::String ("?")) + " bytes");
 
     return Body::complete;
 }

@@ -8,6 +8,26 @@
 namespace zentor
 {
 
+class HttpsRequest;
+
+/** Cancels, from another thread, a series of requests made one after another (a probe, then the
+    read): the one under way, and every one made after. */
+class RequestCancel final
+{
+public:
+    void cancel();
+    bool isCancelled() const noexcept { return cancelled; }
+
+private:
+    friend class HttpsRequest;
+    void attach (HttpsRequest& request);
+    void detach (HttpsRequest& request);
+
+    juce::CriticalSection lock;
+    HttpsRequest* current = nullptr;
+    std::atomic<bool> cancelled { false };
+};
+
 /** One GET to the firmware server. Redirects are followed here, one hop at a time, and a request
     that started on https only to https addresses: the framework's HTTP client, left to follow them
     itself, would go from https to plain http. Certificates are always checked (by the framework's
@@ -36,7 +56,8 @@ public:
         failed
     };
 
-    HttpsRequest (juce::String address, Limits limits);
+    /** `series`, when given, may cancel this request from another thread; it must outlive it. */
+    HttpsRequest (juce::String address, Limits limits, RequestCancel* series = nullptr);
     ~HttpsRequest();
 
     /** Sends the request, following at most kMaxRedirects redirects. True once a response has
@@ -56,6 +77,10 @@ public:
     /** From any thread: makes a send() or readBody() under way fail as soon as it can. */
     void cancel();
 
+    /** Why the last send() or readBody() failed, in words for a log ("no answer from the server",
+        "stalled: no byte for 10 s", "the server answered 404"...); empty when nothing failed. */
+    juce::String describeProblem() const;
+
 private:
     class StallWatch;
 
@@ -64,8 +89,13 @@ private:
     void setStream (std::unique_ptr<juce::WebInputStream> newStream);
     void cancelStream();
 
+    /** Notes why a send() or readBody() fails, and fails. */
+    bool fail (const juce::String& why);
+
     const juce::String address;
     const Limits limits;
+    RequestCancel* const series;
+    juce::String problem;
     juce::uint32 startTime = 0;
     int statusCode = 0;
 

@@ -14,7 +14,7 @@ class Clock
 public:
     virtual ~Clock() = default;
 
-    /** Blocks the calling thread (juce::Thread::sleep). */
+    /** Blocks the calling thread for the whole time, however many signals arrive meanwhile. */
     virtual void sleep (int milliseconds) = 0;
 
     /** Runs the message loop for `milliseconds`, or less once `done` holds (it is looked at
@@ -22,7 +22,7 @@ public:
     virtual bool runMessageLoop (int milliseconds, const std::function<bool()>& done) = 0;
 };
 
-/** Real time: juce::Thread::sleep and juce::MessageManager::runDispatchLoopUntil. */
+/** Real time: the system's sleep and juce::MessageManager::runDispatchLoopUntil. */
 Clock& systemClock();
 
 } // namespace zentor

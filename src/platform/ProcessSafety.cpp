@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -14,6 +15,10 @@ namespace zentor
 {
 namespace
 {
+
+#if ! defined(_WIN32)
+constexpr int kStopSignals[] { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
+#endif
 
 std::atomic<std::atomic<bool>*> stopFlag { nullptr };
 std::atomic<void (*) (int)> stopSignalNote { nullptr };
@@ -70,8 +75,28 @@ void holdStopSignals (std::atomic<bool>& stopRequested, void (*noteSignal) (int)
     action.sa_handler = onStopSignal;
     sigemptyset (&action.sa_mask);
 
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+    for (const auto signalNumber : kStopSignals)
         sigaction (signalNumber, &action, nullptr);
+#endif
+}
+
+ScopedStopSignalsBlocked::ScopedStopSignalsBlocked()
+{
+#if ! defined(_WIN32)
+    sigset_t blocked;
+    sigemptyset (&blocked);
+
+    for (const auto signalNumber : kStopSignals)
+        sigaddset (&blocked, signalNumber);
+
+    pthread_sigmask (SIG_BLOCK, &blocked, &savedMask);
+#endif
+}
+
+ScopedStopSignalsBlocked::~ScopedStopSignalsBlocked()
+{
+#if ! defined(_WIN32)
+    pthread_sigmask (SIG_SETMASK, &savedMask, nullptr);
 #endif
 }
 

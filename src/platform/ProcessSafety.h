@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#if ! defined(_WIN32)
+#include <csignal>
+#endif
+
 namespace zentor
 {
 
@@ -20,5 +24,25 @@ void ignoreBrokenPipes();
     on and decides what to do. Nothing on Windows, where the console and the window have means of
     their own. */
 void holdStopSignals (std::atomic<bool>& stopRequested, void (*noteSignal) (int signalNumber) = nullptr);
+
+/** While it lives, the stop signals are blocked in the calling thread, and so in every thread that
+    thread starts meanwhile (a new thread takes its creator's mask). A thread that waits on the
+    network is started so: the web client takes a signal that cuts its wait short for a lasting
+    error and spins on it. The signals then go to a thread that does not block them, the main
+    thread, whose handler notes them. Nothing on Windows. */
+class ScopedStopSignalsBlocked final
+{
+public:
+    ScopedStopSignalsBlocked();
+    ~ScopedStopSignalsBlocked();
+
+    ScopedStopSignalsBlocked (const ScopedStopSignalsBlocked&) = delete;
+    ScopedStopSignalsBlocked& operator= (const ScopedStopSignalsBlocked&) = delete;
+
+private:
+#if ! defined(_WIN32)
+    sigset_t savedMask {};
+#endif
+};
 
 } // namespace zentor

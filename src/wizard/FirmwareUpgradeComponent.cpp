@@ -170,7 +170,7 @@ void FirmwareUpgradeComponent::buttonClicked (juce::Button* button)
 void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
 {
     // A held quit stays in sight until it is carried out; the progress bar still moves.
-    statusLabel.setText (pendingQuit != nullptr ? juce::String (kQuitPendingText) : text, juce::dontSendNotification);
+    statusLabel.setText (pendingQuit != nullptr ? quitStatusText : text, juce::dontSendNotification);
 }
 
 void FirmwareUpgradeComponent::uploadStageReached (UploadStage stage)
@@ -254,12 +254,57 @@ bool FirmwareUpgradeComponent::isMatchingFirmwareFile (juce::String text, int pr
 
 bool FirmwareUpgradeComponent::deferQuitWhileUpgrading (std::function<void()> quit)
 {
-    if (! upgradeRunning && ! downloadRunning)
+    if (upgradeRunning || requestRunning)
+    {
+        pendingQuit = std::move (quit);
+        quitStatusText = kQuitPendingText;
+        setStatusText (quitStatusText);
+        return true;
+    }
+
+    const auto bootloaderOnItsWay = juce::Time::getMillisecondCounterHiRes() < bootloaderExpectedUntilMs
+                                 && countBootloaderUnits (platform.midi) == 0;
+
+    if (! bootloaderOnItsWay && ! isTimerRunning())
         return false;
 
     pendingQuit = std::move (quit);
-    setStatusText (kQuitPendingText);
+    quitStatusText = kQuitAwaitingBootloaderText;
+    setStatusText (quitStatusText);
+    lockStepButtons (true);
+
+    // Often enough that the reset follows the port at once, to a person's eye.
+    startTimer (20);
     return true;
+}
+
+void FirmwareUpgradeComponent::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (countBootloaderUnits (platform.midi) > 0)
+    {
+        // As before the first frame: a boot-loader that has just started may not listen yet.
+        if (awaitedBootloaderSeenAtMs <= 0.0)
+            awaitedBootloaderSeenAtMs = now;
+
+        if (now - awaitedBootloaderSeenAtMs < kBootloaderSettlePauseMs)
+            return;
+    }
+    else if (now < bootloaderExpectedUntilMs)
+    {
+        return;
+    }
+
+    stopTimer();
+    bootloaderExpectedUntilMs = 0.0;
+    quitNow();
+}
+
+void FirmwareUpgradeComponent::quitNow()
+{
+    if (auto quit = std::exchange (pendingQuit, nullptr))
+        quit();
 }
 
 bool FirmwareUpgradeComponent::takeUpgradeLock()
@@ -310,6 +355,12 @@ void FirmwareUpgradeComponent::beginLog()
     noteInLog ("MIDI inputs: " + platform.midi.getInputNames().joinIntoString (", "));
     noteInLog ("MIDI outputs: " + platform.midi.getOutputNames().joinIntoString (", "));
     noteInLog ("controller chosen: " + controllerDeviceName + (recovering ? " (finishing an interrupted upgrade)" : ""));
+}
+
+void FirmwareUpgradeComponent::keepLog()
+{
+    beginLog();
+    upgradeLog->keep (platform.upgradeLock.isHeld());
 }
 
 void FirmwareUpgradeComponent::noteInLog (const juce::String& line)

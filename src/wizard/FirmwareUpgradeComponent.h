@@ -18,7 +18,8 @@ namespace zentor
     the upload session that the steps drive. The step handlers live in steps/, one file each. */
 class FirmwareUpgradeComponent final : public juce::Component,
                                        public juce::Button::Listener,
-                                       private UploadObserver
+                                       private UploadObserver,
+                                       private juce::Timer
 {
 public:
     /** The session that talks to the boot-loader, by the name the steps know it by. */
@@ -56,14 +57,22 @@ public:
     bool isMatchingFirmwareFile (juce::String text, int productNumber) const;
 
     /** While an upload runs, a quit must not cut the flash short: the quit is kept, shown in the
-        status line, and carried out as soon as the upload has ended. While an image download is
-        awaited, the download is abandoned and the quit carried out at once. Returns false when
-        neither runs (the caller quits now). */
+        status line, and carried out as soon as the upload has ended. While the catalogue or an
+        image is awaited, the request is abandoned and the quit carried out at once. Right after
+        Erase, before the unit shows its boot-loader's port, the quit waits for that port (the
+        window live, the status line saying so), so that the reset at closing reaches the unit.
+        Returns false when none of these holds (the caller quits now). */
     bool deferQuitWhileUpgrading (std::function<void()> quit);
     bool isUpgradeRunning() const noexcept { return upgradeRunning; }
 
+    /** The status line's text when Erase is pressed again while its unit waits in its boot-loader. */
+    static constexpr const char* kUnitWaitsForActivateText = "The controller is in its firmware upgrade mode: press Activate.";
+
     /** The status line's text while a quit waits for the upload to end. */
     static constexpr const char* kQuitPendingText = "Quitting when the upgrade has finished...";
+
+    /** The status line's text while a quit waits for a unit's boot-loader, to restart it. */
+    static constexpr const char* kQuitAwaitingBootloaderText = "Quitting once the controller shows its upgrade port, to restart it...";
 
     Platform& getPlatform() const noexcept { return platform; }
     ProductId getProductId() const noexcept { return productId; }
@@ -91,6 +100,12 @@ private:
     void uploadStageReached (UploadStage stage) override;
     void uploadProgressed (int done, int total) override;
 
+    /** Looks, during a held quit, whether the awaited boot-loader has come (or will not come). */
+    void timerCallback() override;
+
+    /** Carries out a held quit. */
+    void quitNow();
+
     void ensureMidiInputHandler();
 
     /** Connect chose a unit in its boot-loader and the user asked to finish its upgrade. */
@@ -103,6 +118,9 @@ private:
         When not, the user is told why. */
     bool takeUpgradeLock();
 
+    /** Whether this window sent a unit into its boot-loader and still has it in its care. */
+    bool hasSentUnitIntoBootloader() const noexcept { return bootloaderExpectedUntilMs > 0.0; }
+
     /** A unit sent into its boot-loader moments ago may not show its port yet: waits for it (up to
         its arrival deadline), so that the shutdown reset reaches it. */
     void awaitExpectedBootloader();
@@ -111,11 +129,15 @@ private:
         its recovery begins) and ended with the upgrade. */
     void noteInLog (const juce::String& line);
     void beginLog();
+
+    /** Something is about to be sent to a unit: the log goes to its file from now on. */
+    void keepLog();
     void endLog (const juce::String& unitState);
 
     /** Fetches the chosen image into a temporary file and loads it; the file is gone on return. */
     void downloadAndLoadImage (const juce::URL& address);
-    void acceptLoadedImage();
+    /** Hands the image in firmwareFile to the session; the log names it as the user chose it. */
+    void acceptLoadedImage (const juce::String& imageForLog);
     void setEnclosingWindowTitle (const juce::String& title);
 
     Platform& platform;
@@ -152,12 +174,18 @@ private:
 
     std::unique_ptr<UpgradeLog> upgradeLog;
     bool upgradeRunning = false;
-    bool downloadRunning = false;
+    bool requestRunning = false;
 
     /** While a Load run waits for its download the message loop runs and this step's button can
         be clicked again; that click must find the run under way and leave it alone. */
     bool loadFirmwareBusy = false;
     std::function<void()> pendingQuit;
+
+    /** What the status line shows while a quit is held. */
+    juce::String quitStatusText;
+
+    /** When the boot-loader a held quit waits for was first seen (ms counter); 0 before. */
+    double awaitedBootloaderSeenAtMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgradeComponent)
 };

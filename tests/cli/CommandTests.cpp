@@ -1,4 +1,8 @@
 #include "CliFixture.h"
+#include "SourceFolder.h"
+#include "cli/ExitCodes.h"
+
+#include <map>
 
 #include <thread>
 
@@ -187,4 +191,34 @@ TEST_F (Command, HelpAndVersionAnswerAsUsersExpect)
 
     ASSERT_EQ (run ({ "--version" }), 0);
     EXPECT_TRUE (output().startsWith ("tarvexk7-upgrade 1.11 (build ")) << output();
+}
+
+// What each exit code means is written once: the README's table and --help say the same.
+TEST_F (Command, TheReadmesExitCodesAreTheProgramsOwn)
+{
+    const auto readme = sourceFile ("README.md").loadFileAsString();
+    const auto section = readme.fromFirstOccurrenceOf ("<!-- exit-codes -->", false, false).upToFirstOccurrenceOf ("<!-- /exit-codes -->", false, false);
+    std::map<int, juce::String> documented;
+
+    for (const auto& line : juce::StringArray::fromLines (section))
+    {
+        juce::StringArray cells;
+        cells.addTokens (line.fromFirstOccurrenceOf ("|", false, false).upToLastOccurrenceOf ("|", false, false), "|", "");
+        cells.trim();
+
+        if (cells.size() == 2 && cells[0].containsOnly ("0123456789") && cells[0].isNotEmpty())
+            documented[cells[0].getIntValue()] = cells[1];
+    }
+
+    ASSERT_EQ (run ({ "--help" }), 0);
+    const auto help = output().fromFirstOccurrenceOf ("Exit codes:", false, false);
+    std::map<int, juce::String> programs;
+
+    for (const auto code : allExitCodes())
+    {
+        programs[toInt (code)] = exitCodeMeaning (code);
+        EXPECT_TRUE (help.contains (juce::String (toInt (code)) + "  " + exitCodeMeaning (code))) << toInt (code);
+    }
+
+    EXPECT_EQ (documented, programs);
 }

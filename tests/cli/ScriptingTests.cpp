@@ -265,7 +265,7 @@ TEST_F (Scripting, EachUpgradeLeavesALogForSupportWithoutThePathsOfTheUsersFiles
     logDirectory = logFolder.getFile();
     const auto image = writeImage (kImageSize);
 
-    // A success, a failure, and a stop before the flash.
+    // A success, a failure, and a stop before the flash, which sent nothing and leaves no log.
     ASSERT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 0) << errors();
 
     sim::FaultPlan silent;
@@ -283,7 +283,7 @@ TEST_F (Scripting, EachUpgradeLeavesALogForSupportWithoutThePathsOfTheUsersFiles
     interrupted = false;
 
     const auto logs = logFolder.getFile().findChildFiles (juce::File::findFiles, false, "*.log");
-    ASSERT_EQ (logs.size(), 3);
+    ASSERT_EQ (logs.size(), 2);
 
     // clang-format off
     const std::vector<juce::StringArray> expected {
@@ -292,7 +292,6 @@ TEST_F (Scripting, EachUpgradeLeavesALogForSupportWithoutThePathsOfTheUsersFiles
           "the unit: back in normal mode" },
         { "stage connect: Connecting...", "frames sent 1, replies received 0", "result: failed, exit code 10: Could not connect to hardware",
           "reset at the end" },
-        { "result: failed, exit code 130", "the unit: untouched: nothing was sent" },
     };
     // clang-format on
 
@@ -319,35 +318,176 @@ TEST_F (Scripting, EachUpgradeLeavesALogForSupportWithoutThePathsOfTheUsersFiles
     EXPECT_TRUE (chosen.loadFileAsString().contains ("result: upgraded"));
 }
 
-TEST (UpgradeLogFolder, KeepsTheNewestTwentyAndNeverFailsAnUpgrade)
+namespace
+{
+
+/** A log written as an upgrade writes it, with its result line (none: a log cut short). */
+juce::File writeLog (const juce::File& folder, const juce::String& name, const char* result)
+{
+    const auto file = folder.getChildFile (name);
+    file.replaceWithText (juce::String ("+0.000 s  TarvexK7 Upgrader\n") + (result != nullptr ? "+9.000 s  " + juce::String (result) + "\n" : juce::String()));
+    return file;
+}
+
+} // namespace
+
+#if ! JUCE_WINDOWS
+// --log names a file a person chose: it is written, never deleted or replaced; what cannot take a
+// log is refused before anything is sent.
+TEST_F (Scripting, TheLogAPersonNamesIsWrittenWhereItIsOrRefused)
+{
+    plugInUnit();
+    const auto image = writeImage (kImageSize);
+    const juce::TemporaryFile work;
+    const auto dir = work.getFile();
+    dir.createDirectory();
+
+    const auto regular = dir.getChildFile ("old.log");
+    const auto linkToRegular = dir.getChildFile ("link.log");
+    const auto linkToNull = dir.getChildFile ("null.log");
+    const auto fifo = dir.getChildFile ("pipe.log");
+    const auto aFolder = dir.getChildFile ("a folder");
+    regular.replaceWithText ("what was there before\n");
+    ASSERT_EQ (symlink (regular.getFullPathName().toRawUTF8(), linkToRegular.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("/dev/null", linkToNull.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    aFolder.createDirectory();
+
+    struct Row
+    {
+        const char* what;
+        juce::File target;
+        int exitCode;
+        const char* says; // in the refusal
+    };
+
+    const Row rows[] {
+        { "a new file", dir.getChildFile ("new.log"), 0, "" },
+        { "an existing file, truncated", regular, 0, "" },
+        { "a link to a file, written through", linkToRegular, 0, "" },
+        { "/dev/null", juce::File ("/dev/null"), 0, "" },
+        { "a link to /dev/null", linkToNull, 0, "" },
+        { "a folder", aFolder, 2, "it is a folder" },
+        { "a named pipe", fifo, 2, "it is a named pipe" },
+        { "a missing folder", dir.getChildFile ("missing/x.log"), 2, "No such file or directory" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto sentBefore = ports.countSentMessages (kUnitPort);
+        EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes", "--log", row.target.getFullPathName() }), row.exitCode) << errors();
+
+        if (row.exitCode == 0)
+            continue;
+
+        EXPECT_TRUE (errors().contains (row.says)) << errors();
+        EXPECT_TRUE (errors().contains (row.target.getFullPathName())) << errors();
+        EXPECT_EQ (ports.countSentMessages (kUnitPort), sentBefore) << "nothing was sent";
+    }
+
+    // Each is still what it was, and the logs went where they were asked to.
+    struct stat status {};
+    ASSERT_EQ (lstat ("/dev/null", &status), 0);
+    EXPECT_TRUE (S_ISCHR (status.st_mode)) << "/dev/null is still the device";
+    ASSERT_EQ (lstat (linkToNull.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISLNK (status.st_mode));
+    ASSERT_EQ (lstat (linkToRegular.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISLNK (status.st_mode)) << "the link is still a link";
+    ASSERT_EQ (lstat (fifo.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISFIFO (status.st_mode));
+    EXPECT_TRUE (aFolder.isDirectory()) << "the empty folder is still there";
+
+    EXPECT_FALSE (regular.loadFileAsString().contains ("what was there before"));
+    EXPECT_TRUE (regular.loadFileAsString().contains (UpgradeLog::kUpgradedResult));
+    EXPECT_TRUE (dir.getChildFile ("new.log").loadFileAsString().contains (UpgradeLog::kUpgradedResult));
+}
+#endif
+
+TEST (UpgradeLogFolder, KeepsTheNewestTwentyFailuresFirstAndNeverAnOpenLog)
 {
     const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto dir = folder.getFile();
+
+    // Oldest first, by name (the modification times say nothing): five successes, then a
+    // failure, one cut short, ... up to 26 logs, the newest (the open one) last.
+    juce::StringArray names;
 
     for (int i = 0; i < 25; ++i)
     {
-        auto log = UpgradeLog::inFolder (folder.getFile(), "test");
-        log->note ("upgrade " + juce::String (i));
-        log->getFile().setLastModificationTime (juce::Time (2026, 0, 1, 0, 0, i));
+        const auto name = "2026-12-16_10-00-" + juce::String (i).paddedLeft ('0', 2) + "_000.log";
+        const char* result = i < 10 ? "result: upgraded" : (i % 3 == 0 ? nullptr : "result: failed, exit code 12: Could not write new firmware");
+        writeLog (dir, name, result).setLastModificationTime (juce::Time (2030, 0, 1, 0, 0, 25 - i));
+        names.add (name);
     }
 
-    const auto left = folder.getFile().findChildFiles (juce::File::findFiles, false, "*.log");
-    ASSERT_EQ (left.size(), 20);
+    // An upgrade under way in another program holds its log open, and it has no result line yet.
+    juce::String whyNot;
+    const auto open = LogFile::createNew (dir.getChildFile ("2026-12-16_09-00-00_000.log"), whyNot);
+    ASSERT_NE (open, nullptr) << whyNot;
 
-    juce::StringArray upgrades;
+    trimLogFolder (dir, 20);
 
-    for (const auto& file : left)
-        upgrades.add (file.loadFileAsString().fromFirstOccurrenceOf ("upgrade ", false, false).trim());
+    const auto left = dir.findChildFiles (juce::File::findFiles, false, "*.log");
+    EXPECT_EQ (left.size(), 20);
+    EXPECT_TRUE (open->getFile().existsAsFile()) << "a log still open is never removed";
 
-    upgrades.sort (true);
-    EXPECT_FALSE (upgrades.contains ("0")) << "the oldest went";
-    EXPECT_TRUE (upgrades.contains ("24")) << "the newest stayed";
+    // Six logs had to go: the six oldest successful ones... of which there are ten.
+    for (int i = 0; i < 25; ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        EXPECT_EQ (dir.getChildFile (names[i]).existsAsFile(), i >= 6) << (i < 10 ? "a success" : "a failure, or cut short");
+    }
 
-    // A folder that cannot be made: the log goes nowhere, quietly.
+    // With fewer successes than must go, the oldest failures follow.
+    trimLogFolder (dir, 5);
+    EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, false, "*.log").size(), 5);
+    EXPECT_TRUE (open->getFile().existsAsFile());
+
+    for (int i = 21; i < 25; ++i)
+        EXPECT_TRUE (dir.getChildFile (names[i]).existsAsFile()) << names[i];
+}
+
+TEST (UpgradeLogFolder, NamesSortAsTheirTimesAndOnlyAKeptLogIsWritten)
+{
+    const juce::TemporaryFile folder;
+    std::vector<std::unique_ptr<UpgradeLog>> logs;
+
+    // Three logs kept within one millisecond or so: their names still sort as they were made.
+    for (int i = 0; i < 3; ++i)
+    {
+        logs.push_back (UpgradeLog::inFolder (folder.getFile(), "test"));
+        logs.back()->note ("upgrade " + juce::String (i));
+        logs.back()->keep (true);
+    }
+
+    juce::StringArray names;
+
+    for (const auto& log : logs)
+        names.add (log->getFile().getFileName());
+
+    auto sorted = names;
+    sorted.sort (false);
+    EXPECT_EQ (names, sorted);
+    EXPECT_EQ (names.size(), 3);
+
+    // One never kept leaves nothing on disk.
+    auto unkept = UpgradeLog::inFolder (folder.getFile(), "test");
+    unkept->note ("refused before anything was sent");
+    EXPECT_EQ (unkept->getFile(), juce::File());
+    unkept.reset();
+    EXPECT_EQ (folder.getFile().findChildFiles (juce::File::findFiles, false, "*.log").size(), 3);
+
+    // A folder that cannot be made: the log goes nowhere, and says why once.
     const auto blocked = folder.getFile().getChildFile ("a file");
     blocked.create();
     auto nowhere = UpgradeLog::inFolder (blocked.getChildFile ("logs"), "test");
     nowhere->note ("lost");
+    nowhere->keep (true);
     EXPECT_EQ (nowhere->getFile(), juce::File());
+    EXPECT_TRUE (nowhere->takeProblem().contains (blocked.getFullPathName()));
+    EXPECT_TRUE (nowhere->takeProblem().isEmpty());
 }
 
 TEST_F (Scripting, EveryCommandsDocumentIsWhatTheReadmeDescribes)

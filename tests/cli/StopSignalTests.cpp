@@ -124,18 +124,32 @@ public:
         readEnd = -1;
     }
 
-    /** Reads what is left and waits for the end: the exit code, or 128 + the signal that ended it. */
-    int finish()
+    /** Reads what is left and waits for the end: the exit code, or 128 + the signal that ended it;
+        -2 when it still ran after `timeoutMs` (it is then killed). */
+    int finish (int timeoutMs = 120000)
     {
-        waitForOutput ("\x01 never printed", 120000);
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+        waitForOutput ("\x01 never printed", timeoutMs);
 
-        int status = 0;
+        for (;;)
+        {
+            int status = 0;
+            const auto ended = ::waitpid (pid, &status, WNOHANG);
 
-        if (::waitpid (pid, &status, 0) != pid)
-            return -1;
+            if (ended == pid)
+            {
+                finished = true;
+                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            }
 
-        finished = true;
-        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            if (ended < 0)
+                return -1;
+
+            if (juce::Time::getMillisecondCounter() > end)
+                return -2;
+
+            juce::Thread::sleep (20);
+        }
     }
 
     bool started() const noexcept { return pid > 0 && readEnd >= 0; }
@@ -297,6 +311,95 @@ TEST_F (StopSignals, NoStopLeavesTheUnitStrandedAndNoneBeforeTheFlashSendsAnythi
                 EXPECT_TRUE ((bool) unit["applicationComplete"]);
             }
         }
+    }
+}
+
+// The catalogue and the image come from a server that is slow or silent: a stop ends the run at
+// once with 130, nothing sent. (JUCE's web client, waiting on a thread that the signal interrupts,
+// took the cut-short wait for a lasting error and spun on it for ever.)
+TEST_F (StopSignals, AStopWhileTheServerIsSlowOrSilentEndsTheRunAtOnce)
+{
+    ASSERT_TRUE (demoProgram().existsAsFile());
+
+    struct Row
+    {
+        const char* what;
+        Route catalogue;
+        std::vector<std::string> command;
+        int signalNumber;
+    };
+
+    Route silent;
+    silent.hang = true;
+    Route trickling;
+    trickling.chunkBytes = 16;
+    trickling.chunkIntervalMs = 400;
+
+    const Row rows[] {
+        { "versions, a server that never answers, SIGINT", silent, { "versions" }, SIGINT },
+        { "versions, a server that never answers, SIGTERM", silent, { "versions" }, SIGTERM },
+        { "upgrade --latest, a server that never answers, SIGHUP", silent, { "upgrade", "--latest", "--yes" }, SIGHUP },
+        { "versions, a trickling catalogue, SIGINT", trickling, { "versions" }, SIGINT },
+        { "upgrade --latest, a trickling catalogue, SIGQUIT", trickling, { "upgrade", "--latest", "--yes" }, SIGQUIT },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto folder = testFolder (juce::String (row.what).retainCharacters ("abcdefghijklmnopqrstuvwxyz"));
+        auto catalogue = row.catalogue;
+        catalogue.body = catalogueXml ({ { "187", "K7 Firmware", "9.9", "k7/image.bin" } });
+        server->writeRoute (folder + "/firmware.xml", catalogue);
+
+        std::vector<std::string> args { demoProgram().getFullPathName().toStdString(), "--server=" + server->httpBase (folder).toStdString(),
+                                        "--lock-name=tarvexk7-upgrader-test-signals" };
+        args.insert (args.end(), row.command.begin(), row.command.end());
+
+        DemoRun run (args);
+        ASSERT_TRUE (run.started());
+
+        // Within the probe's or the read's wait, and before their limits.
+        juce::Thread::sleep (1200);
+        run.signal (row.signalNumber);
+
+        EXPECT_EQ (run.finish (15000), 130) << "(-2: still running) " << run.output;
+        EXPECT_TRUE (run.output.contains ("Interrupted")) << run.output;
+    }
+}
+
+// A unit that came in its boot-loader (an interrupted upgrade) and is stopped before the first frame
+// of its recovery: a reset would only restart it into its boot-loader, and its return could never
+// come. Nothing is sent; the run ends at once and says to recover it again.
+TEST_F (StopSignals, ARecoveryStoppedBeforeItsFirstFrameSendsNothingAndEndsAtOnce)
+{
+    ASSERT_TRUE (demoProgram().existsAsFile());
+    const auto bytes = makeImage (kImageSize, 7);
+    work.getFile().createDirectory();
+    const auto imageFile = work.getFile().getChildFile ("Tarvex_K7_KV_9.9.bin");
+    ASSERT_TRUE (imageFile.replaceWithData (bytes.data(), bytes.size()));
+
+    for (const auto stop : { SIGINT, SIGTERM })
+    {
+        SCOPED_TRACE ("signal " + juce::String (stop));
+        const auto report = work.getFile().getChildFile ("report.json");
+        report.deleteFile();
+
+        DemoRun run ({ demoProgram().getFullPathName().toStdString(), "--unit=interrupted", "--report=" + report.getFullPathName().toStdString(),
+                       "--lock-name=tarvexk7-upgrader-test-signals", "upgrade", imageFile.getFullPathName().toStdString(), "--recover", "--yes" });
+        ASSERT_TRUE (run.started());
+
+        // The boot-loader is chosen; the pause before the first frame follows.
+        ASSERT_TRUE (run.waitForOutput ("Boot-loader: ")) << run.output;
+        run.signal (stop);
+
+        EXPECT_EQ (run.finish(), 130) << "no wait for a return that cannot come: " << run.output;
+        EXPECT_TRUE (run.output.contains ("--recover")) << run.output;
+
+        const auto unit = juce::JSON::parse (report);
+        ASSERT_TRUE (unit.isObject()) << run.output;
+        EXPECT_EQ (unit["mode"].toString(), "bootloader");
+        EXPECT_EQ ((int) unit["bytesReceived"], 0) << "nothing was sent";
+        EXPECT_EQ ((int) unit["resetFrames"], 0);
     }
 }
 

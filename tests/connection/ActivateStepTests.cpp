@@ -9,10 +9,20 @@ namespace
 
 const char* const kPleaseSelect = "Please select the unit \"Zentor firmware upgrade\"";
 
+/** A port that shows up once the unit is in its boot-loader. */
+struct ExtraPort
+{
+    const char* name;
+    bool refusing = false;
+    bool inputOnly = false;
+};
+
 struct ActivateRow
 {
     const char* name;
     bool debug;
+    std::vector<ExtraPort> extras;
+    bool unitUnplugged; // the unit goes after Erase: the extras are all there is
     const char* choice; // nullptr: the dialog is dismissed
     int step;
     const char* enabled;
@@ -28,31 +38,43 @@ void PrintTo (const ActivateRow& row, std::ostream* stream)
     *stream << row.name;
 }
 
+const juce::String kSeveral { deviceFailureText (DeviceFailure::severalBootloaders) };
+
 // clang-format off
 const ActivateRow kActivateRows[] {
-    { "Dismissed", false, nullptr, 1, "Connect, Erase, Activate", "", {}, MessageBoxKind::none, "", {} },
-    { "WrongPort", false, "USB Audio Device", 1, "Connect, Erase, Activate", "USB Audio Device", {},
+    { "Dismissed", false, {}, false, nullptr, 1, "Connect, Erase, Activate", "", {}, MessageBoxKind::none, "", {} },
+    { "WrongPort", false, {}, false, "USB Audio Device", 1, "Connect, Erase, Activate", "USB Audio Device", {},
       MessageBoxKind::warning, "Step 3", kPleaseSelect },
-    { "UpgradePortNameGluedToADigit", false, "Zentor firmware upgrade2", 1, "Connect, Erase, Activate",
+    { "UpgradePortNameGluedToADigit", false, { { "Zentor firmware upgrade2" } }, false, "Zentor firmware upgrade2", 1, "Connect, Erase, Activate",
       "Zentor firmware upgrade2", {}, MessageBoxKind::warning, "Step 3", kPleaseSelect },
-    { "UpgradePortNameGluedToALetter", false, "XZentor firmware upgrade", 1, "Connect, Erase, Activate",
+    { "UpgradePortNameGluedToALetter", false, { { "XZentor firmware upgrade" } }, false, "XZentor firmware upgrade", 1, "Connect, Erase, Activate",
       "XZentor firmware upgrade", {}, MessageBoxKind::warning, "Step 3", kPleaseSelect },
-    { "UpgradePortNameInOtherLetterCase", false, "zentor firmware upgrade", 1, "Connect, Erase, Activate",
+    { "UpgradePortNameInOtherLetterCase", false, { { "zentor firmware upgrade" } }, false, "zentor firmware upgrade", 1, "Connect, Erase, Activate",
       "zentor firmware upgrade", {}, MessageBoxKind::warning, "Step 3", kPleaseSelect },
-    { "OpeningRefused", false, "Zentor firmware upgrade 2", 1, "Connect, Erase, Activate", "Zentor firmware upgrade 2", {},
+    { "OpeningRefused", false, { { "Zentor firmware upgrade 2", true } }, true, "Zentor firmware upgrade 2", 1, "Connect, Erase, Activate",
+      "Zentor firmware upgrade 2", {},
       MessageBoxKind::information, "Midi Device", "Could not open the selected MIDI input device: Zentor firmware upgrade 2" },
-    { "OutputMissing", false, "Zentor firmware upgrade 4", 1, "Connect, Erase, Activate", "Zentor firmware upgrade 4",
-      { "in:Zentor firmware upgrade 4" },
+    { "OutputMissing", false, { { "Zentor firmware upgrade 4", false, true } }, true, "Zentor firmware upgrade 4", 1, "Connect, Erase, Activate",
+      "Zentor firmware upgrade 4", { "in:Zentor firmware upgrade 4" },
       MessageBoxKind::information, "Midi Device", "Could not open the selected MIDI input device: Zentor firmware upgrade 4" },
-    { "Activated", false, "Zentor firmware upgrade", 2, "Erase, Activate, Select Version", "Zentor firmware upgrade",
+    { "Activated", false, {}, false, "Zentor firmware upgrade", 2, "Erase, Activate, Select Version", "Zentor firmware upgrade",
       { "in:Zentor firmware upgrade", "out:Zentor firmware upgrade" }, MessageBoxKind::none, "", {} },
-    { "ActivatedOnASecondUnitsPort", false, "Zentor firmware upgrade 3", 2, "Erase, Activate, Select Version",
-      "Zentor firmware upgrade 3", { "in:Zentor firmware upgrade 3", "out:Zentor firmware upgrade 3" }, MessageBoxKind::none, "", {} },
-    { "DebugModeTakesAnOrdinaryPort", true, "USB Audio Device", 2, "Erase, Activate, Select Version", "USB Audio Device",
+    { "ActivatedOnAnotherBootloaderName", false, { { "Zentor firmware upgrade 3" } }, true, "Zentor firmware upgrade 3", 2,
+      "Erase, Activate, Select Version", "Zentor firmware upgrade 3", { "in:Zentor firmware upgrade 3", "out:Zentor firmware upgrade 3" },
+      MessageBoxKind::none, "", {} },
+    { "TwoBootloadersOfOtherNames", false, { { "Zentor firmware upgrade 3" } }, false, "Zentor firmware upgrade", 1, "Connect, Erase, Activate",
+      "Zentor firmware upgrade", {}, MessageBoxKind::warning, "Step 3", kSeveral },
+    // Windows names a second port of one name so: two units, however the names differ.
+    { "TwoBootloadersWhoseNamesDifferByASuffix", false, { { "Zentor firmware upgrade-2" } }, false, "Zentor firmware upgrade", 1,
+      "Connect, Erase, Activate", "Zentor firmware upgrade", {}, MessageBoxKind::warning, "Step 3", kSeveral },
+    { "TwoBootloadersTheSuffixedOneChosen", false, { { "Zentor firmware upgrade-2" } }, false, "Zentor firmware upgrade-2", 1,
+      "Connect, Erase, Activate", "Zentor firmware upgrade-2", {}, MessageBoxKind::warning, "Step 3", kSeveral },
+    { "DebugModeTakesAnOrdinaryPort", true, {}, false, "USB Audio Device", 2, "Erase, Activate, Select Version", "USB Audio Device",
       { "in:USB Audio Device", "out:USB Audio Device" }, MessageBoxKind::none, "", {} },
-    { "DebugModeTakesAGluedName", true, "Zentor firmware upgrade2", 2, "Erase, Activate, Select Version",
+    { "DebugModeTakesAGluedName", true, { { "Zentor firmware upgrade2" } }, false, "Zentor firmware upgrade2", 2, "Erase, Activate, Select Version",
       "Zentor firmware upgrade2", { "in:Zentor firmware upgrade2", "out:Zentor firmware upgrade2" }, MessageBoxKind::none, "", {} },
-    { "DebugModeRefusedPort", true, "Zentor firmware upgrade 2", 1, "Connect, Erase, Activate", "Zentor firmware upgrade 2", {},
+    { "DebugModeRefusedPort", true, { { "Zentor firmware upgrade 2", true } }, true, "Zentor firmware upgrade 2", 1, "Connect, Erase, Activate",
+      "Zentor firmware upgrade 2", {},
       MessageBoxKind::information, "Midi Device", "Could not open the selected MIDI input device: Zentor firmware upgrade 2" },
 };
 // clang-format on
@@ -85,14 +107,16 @@ TEST_P (ActivateOutcome, LeavesTheWizardAsTheUserExpects)
 
     // Ports that show up once the unit is in its boot-loader (Erase refuses to send a unit into
     // its boot-loader beside one already there).
-    ports.addPort ("Zentor firmware upgrade2");
-    ports.addPort ("XZentor firmware upgrade");
-    ports.addPort ("zentor firmware upgrade");
-    ports.addRefusingPort ("Zentor firmware upgrade 2");
-    ports.addPort ("Zentor firmware upgrade 3");
-    auto inputOnly = sim::EndpointLayout::named ("Zentor firmware upgrade 4");
-    inputOnly.hasOutput = false;
-    ports.plugIn (inputOnly);
+    if (row.unitUnplugged)
+        unit.unplug();
+
+    for (const auto& extra : row.extras)
+    {
+        auto layout = sim::EndpointLayout::named (extra.name);
+        layout.refusesToOpen = extra.refusing;
+        layout.hasOutput = ! extra.inputOnly;
+        ports.plugIn (layout);
+    }
 
     struct AtDialog
     {
@@ -142,7 +166,7 @@ TEST_P (ActivateOutcome, LeavesTheWizardAsTheUserExpects)
 
     const auto offered = prompts.offeredLists();
     ASSERT_EQ (offered.size(), 2u);
-    EXPECT_TRUE (offered[1].contains (kBootloaderPort)) << "the restarted unit's port is listed";
+    EXPECT_EQ (offered[1].contains (kBootloaderPort), ! row.unitUnplugged) << "the restarted unit's port is listed";
     EXPECT_FALSE (offered[1].contains (kUnitPort)) << "its port of normal mode is gone";
 
     if (row.choice != nullptr)
@@ -159,7 +183,7 @@ TEST_F (ActivateStep, PortsHeldFollowTheLastSuccessfulOpening)
 {
     plugInUnitInBootloader();
     ports.addPort ("USB Audio Device");
-    ports.addRefusingPort ("Zentor firmware upgrade 2");
+    ports.addRefusingPort ("Busy Port");
     makeWizard (kSupportedProductId);
     const juce::StringArray bootloaderHeld { "in:Zentor firmware upgrade", "out:Zentor firmware upgrade" };
 
@@ -177,10 +201,13 @@ TEST_F (ActivateStep, PortsHeldFollowTheLastSuccessfulOpening)
     EXPECT_EQ (heldPorts(), bootloaderHeld) << "refused name: nothing is opened or closed";
     EXPECT_EQ (wizard->getBootloaderDeviceName(), "USB Audio Device");
 
-    activate ("Zentor firmware upgrade 2");
+    // Debug mode takes any port, so that one another program holds can be chosen.
+    wizard->keyPressed (juce::KeyPress ('T'));
+    activate ("Busy Port");
     EXPECT_EQ (wizard->getCurrentStep(), 1);
     EXPECT_TRUE (heldPorts().isEmpty()) << "a failed opening still closed the old ports: " << heldPorts().joinIntoString (", ");
     EXPECT_FALSE (wizard->getMidiInputHandler()->arePortsOpen());
+    wizard->keyPressed (juce::KeyPress ('T'));
 
     activate (kBootloaderPort);
     EXPECT_EQ (wizard->getCurrentStep(), 2);

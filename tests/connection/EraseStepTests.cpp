@@ -135,6 +135,7 @@ TEST_F (EraseStep, TheOutputIsFoundByItsExactNameOnly)
         EXPECT_EQ (clock.lengths(), row.step == 1 ? std::vector<int> { 1200 } : std::vector<int> {});
         EXPECT_TRUE (prompts.messageBoxes().empty()) << "a missing or busy output is not reported";
         EXPECT_TRUE (heldPorts().isEmpty()) << heldPorts().joinIntoString (", ");
+        EXPECT_EQ (upgradeLock.isHeld(), row.step == 1) << "the lock is held only once a unit was sent into its boot-loader";
 
         closeWizard();
         log.clear();
@@ -171,7 +172,7 @@ TEST_F (EraseStep, PressedTwiceSendsTheMessageTwiceOnFreshOutputs)
     EXPECT_EQ (outputsHeldAtPauses, (std::vector<int> { 1, 1 })) << "one output at a time, closed after each press";
 }
 
-TEST_F (EraseStep, PressedAgainOnceTheUnitHasRestartedFindsNothingToSendTo)
+TEST_F (EraseStep, PressedAgainOnceTheUnitHasRestartedSendsNothingAndLeavesActivateToGo)
 {
     auto& unit = plugInUnit();
     makeWizard();
@@ -181,6 +182,26 @@ TEST_F (EraseStep, PressedAgainOnceTheUnitHasRestartedFindsNothingToSendTo)
 
     EXPECT_EQ (unit.getReport().enterUpgradeMessages, 1);
     EXPECT_EQ (unit.getReport().bytesReceived, 0) << "the boot-loader was sent nothing";
+    EXPECT_EQ (wizard->getCurrentStep(), 1) << "the unit waits in its boot-loader: Activate stays on";
+    EXPECT_EQ (enabledSteps(), "Connect, Erase, Activate");
+    EXPECT_EQ (wizard->getStatusText(), FirmwareUpgradeComponent::kUnitWaitsForActivateText);
+    EXPECT_TRUE (upgradeLock.isHeld()) << "the unit is still in this window's care";
+    EXPECT_TRUE (prompts.messageBoxes().empty());
+
+    // And Activate then finds it.
+    activate (kBootloaderPort);
+    EXPECT_EQ (wizard->getCurrentStep(), 2);
+}
+
+TEST_F (EraseStep, PressedAgainWhenTheUnitHasGoneAltogetherLeavesActivateOff)
+{
+    auto& unit = plugInUnit();
+    makeWizard();
+    connectAndErase (unit);
+    unit.unplug();
+
+    wizard->eraseClicked();
+
     EXPECT_EQ (wizard->getCurrentStep(), 0);
     EXPECT_EQ (enabledSteps(), "Connect, Erase");
     EXPECT_TRUE (prompts.messageBoxes().empty());

@@ -31,6 +31,12 @@ inline juce::Point<int> stepButton (int step)
 inline const juce::Point<int> kDialogList { 150, 88 };
 inline const juce::Point<int> kDialogConfirm { 140, 175 };
 
+/** The upgrade lock of the tests' demos: a person's demo upgrading meanwhile does not hold it. */
+inline juce::String testLockName()
+{
+    return "tarvexk7-upgrader-e2e-tests";
+}
+
 inline juce::String window (const juce::String& title)
 {
     const auto ids = xdisplay::findWindows (title);
@@ -90,7 +96,8 @@ struct DemoUpgrade : public ::testing::Test
         const auto launcher = juce::SystemStats::getEnvironmentVariable ("UPGRADER_DEMO_LAUNCHER", {});
         juce::StringArray command { launcher.isNotEmpty() ? launcher : upgraderDemoProgram(),
                                     "--server=http://127.0.0.1:" + juce::String (port) + "/",
-                                    "--report=" + report.getFullPathName() };
+                                    "--report=" + report.getFullPathName(),
+                                    "--lock-name=" + testLockName() };
         command.addArray (moreOptions);
         return std::make_unique<RunningProgram> (command);
     }

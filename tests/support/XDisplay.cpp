@@ -417,6 +417,12 @@ juce::uint32 RunningProgram::exitCode()
     return (juce::uint32) status;
 }
 
+void RunningProgram::signal (int signalNumber)
+{
+    if (reap (false))
+        ::kill (pid, signalNumber);
+}
+
 void RunningProgram::kill()
 {
     if (reap (false))

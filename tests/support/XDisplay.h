@@ -103,6 +103,9 @@ public:
     /** Kills the program now. */
     void kill();
 
+    /** Sends it a signal (SIGTERM, say) while it runs. */
+    void signal (int signalNumber);
+
 private:
     /** True while the program runs; notes its status once it has ended. */
     bool reap (bool wait);

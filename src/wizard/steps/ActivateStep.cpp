@@ -25,10 +25,10 @@ void FirmwareUpgradeComponent::activateClicked()
             platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3",
                                              "Please select the unit \"Zentor firmware upgrade\"");
         }
-        else if (countPortsNamed (platform.midi, bootloaderDeviceName) > 1)
+        else if (countBootloaderUnits (platform.midi) > 1)
         {
-            // Two units in their boot-loaders show the same name: which one the ports of that name
-            // lead to cannot be told.
+            // Every boot-loader bears one name (a second one may get a suffix, as Windows gives
+            // one): which unit the chosen port leads to cannot be told.
             platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3", deviceFailureText (DeviceFailure::severalBootloaders));
         }
         else

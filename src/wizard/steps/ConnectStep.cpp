@@ -19,6 +19,12 @@ void FirmwareUpgradeComponent::connectClicked()
         releaseUpgradeLock();
     }
 
+    // A failed upgrade's log stays open for the reset at closing; an upgrade started over gets a
+    // log of its own.
+    if (upgradeLog != nullptr)
+        endLog ("as the failed upgrade left it, " + juce::String (countBootloaderUnits (platform.midi))
+                + " unit(s) in a boot-loader: the upgrade was started over");
+
     setCurrentStep (-1);
 
     // A controller that was just plugged in may take a few seconds to show its ports.
@@ -47,19 +53,21 @@ void FirmwareUpgradeComponent::connectClicked()
         setWindowTitle (productDisplayName (productId.id()));
         setCurrentStep (0);
     }
+    else if (isUpgradePortName (controllerDeviceName))
+    {
+        // A unit already in its boot-loader, most likely after an upgrade that was cut short:
+        // it can be finished from here. In debug mode too: a boot-loader must never be sent the
+        // enter-upgrade-mode message that Erase would send it.
+
+        if (platform.prompts.askQuestion (MessageBoxKind::information, "Firmware Upgrade", finishUpgradeQuestion(),
+                                          "Finish Upgrade", "Cancel"))
+            startRecovery();
+    }
     else if (debugMode)
     {
         productId = debugProductId;
         setWindowTitle (productDisplayName (productId.id()));
         setCurrentStep (0);
-    }
-    else if (isUpgradePortName (controllerDeviceName))
-    {
-        // A unit already in its boot-loader, most likely after an upgrade that was cut short:
-        // it can be finished from here.
-        if (platform.prompts.askQuestion (MessageBoxKind::information, "Firmware Upgrade", finishUpgradeQuestion(),
-                                          "Finish Upgrade", "Cancel"))
-            startRecovery();
     }
     else
     {

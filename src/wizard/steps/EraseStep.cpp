@@ -10,9 +10,19 @@ void FirmwareUpgradeComponent::eraseClicked()
 {
     setCurrentStep (0);
 
-    // A controller that is gone is not reported: Activate simply stays disabled.
     if (! listMidiPortNames (platform.midi, true).contains (controllerDeviceName))
+    {
+        // Pressed again after this window sent its unit into its boot-loader: the unit is there,
+        // under its boot-loader's name, and Activate is what it waits for.
+        if (hasSentUnitIntoBootloader() && countBootloaderUnits (platform.midi) > 0)
+        {
+            setCurrentStep (1);
+            setStatusText (kUnitWaitsForActivateText);
+        }
+
+        // Otherwise a controller that is gone is not reported: Activate simply stays disabled.
         return;
+    }
 
     // The message would restart a unit into a boot-loader indistinguishable from the one already
     // there (and a boot-loader itself must never get it).
@@ -27,11 +37,15 @@ void FirmwareUpgradeComponent::eraseClicked()
 
     auto output = openOutputNamed (platform.midi, controllerDeviceName);
 
-    // A controller that is busy is not reported either.
+    // A controller that is busy is not reported either; with nothing sent, no unit is in this
+    // window's care, and the lock is for the next program that needs it.
     if (output == nullptr)
+    {
+        releaseUpgradeLock();
         return;
+    }
 
-    beginLog();
+    keepLog();
     output->sendMessageNow (enterUpgradeModeMessage (productId));
     noteInLog ("enter-upgrade-mode message sent to " + controllerDeviceName);
     bootloaderExpectedUntilMs = juce::Time::getMillisecondCounterHiRes() + kBootloaderArrivalMs;

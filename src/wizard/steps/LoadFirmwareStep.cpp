@@ -9,7 +9,7 @@ namespace zentor
 namespace
 {
 
-constexpr int kDownloadWaitSliceMs = 32;
+constexpr int kRequestWaitSliceMs = 32;
 
 } // namespace
 
@@ -28,8 +28,26 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
         firmwareList = juce::ValueTree ("firmwares");
 
         // Whatever went wrong, the list is left without entries and the file chooser is the
-        // answer; the reason is not shown.
-        fetchFirmwareList (productId.id(), firmwareList, platform.firmwareServerBaseUrl);
+        // answer; the reason is not shown. The window stays live meanwhile, so that a quit can
+        // end the wait.
+        auto abandoned = false;
+
+        {
+            const juce::ScopedValueSetter<bool> running (requestRunning, true);
+            awaitFirmwareList (productId.id(), firmwareList, platform.firmwareServerBaseUrl, [this] (const std::function<bool()>& finished)
+                               {
+                                   platform.clock.runMessageLoop (kRequestWaitSliceMs, [&]
+                                                                  { return finished() || pendingQuit != nullptr; });
+                                   return pendingQuit == nullptr; },
+                               abandoned);
+        }
+
+        // A quit asked for while the catalogue was awaited goes ahead now that its request has ended.
+        if (pendingQuit != nullptr)
+        {
+            quitNow();
+            return;
+        }
 
         if (firmwareList.getNumChildren() > 0)
         {
@@ -42,8 +60,7 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
 
             // A quit asked for while the image was awaited goes ahead now that the download is
             // abandoned and its file removed.
-            if (pendingQuit != nullptr)
-                std::exchange (pendingQuit, nullptr)();
+            quitNow();
 
             return;
         }
@@ -59,7 +76,7 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
 
     // The product the session was created for, normally the one Connect identified.
     if (isMatchingFirmwareFile (name, midiInputHandler->getProductId().id()))
-        acceptLoadedImage();
+        acceptLoadedImage ("file " + UpgradeLog::nameOnly (firmwareFile));
     else
         platform.prompts.showMessageBox (MessageBoxKind::warning, "Load File", firmwareFailureText (FirmwareFailure::fileNotMatching));
 }
@@ -70,33 +87,42 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
     const juce::TemporaryFile downloadedImage;
     firmwareFile = downloadedImage.getFile();
 
-    FirmwareDownload download (address.toString (true), firmwareFile);
-    noteInLog ("download: " + address.toString (true));
+    // The image as the user chose it: the catalogue's entry at that address.
+    const auto addressText = address.toString (true);
+    auto chosen = addressText;
+
+    for (const auto& entry : firmwareList)
+        if (platform.firmwareServerBaseUrl + entry["fw"].toString() == addressText)
+            chosen = entry["name"].toString() + " v" + entry["version"].toString() + " from " + addressText;
+
+    FirmwareDownload download (addressText, firmwareFile);
+    noteInLog ("download: " + chosen);
 
     const auto waitIsOver = [this, &download]
     { return download.isFinished() || pendingQuit != nullptr; };
-    const juce::ScopedValueSetter<bool> running (downloadRunning, true);
+    const juce::ScopedValueSetter<bool> running (requestRunning, true);
 
     if (download.start())
         while (! waitIsOver())
-            platform.clock.runMessageLoop (kDownloadWaitSliceMs, waitIsOver);
+            platform.clock.runMessageLoop (kRequestWaitSliceMs, waitIsOver);
 
     if (pendingQuit != nullptr)
         return;
 
     if (! download.isFinished() || ! download.succeeded())
     {
+        noteInLog ("download of " + chosen + " failed: " + download.describeFailure());
         platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Donwload", firmwareFailureText (FirmwareFailure::downloadFailed));
         return;
     }
 
-    acceptLoadedImage();
+    acceptLoadedImage (chosen);
 }
 
-void FirmwareUpgradeComponent::acceptLoadedImage()
+void FirmwareUpgradeComponent::acceptLoadedImage (const juce::String& imageForLog)
 {
     midiInputHandler->setImage (readFirmwareImage (firmwareFile), firmwareFile);
-    noteInLog ("image: " + UpgradeLog::nameOnly (firmwareFile) + ", " + juce::String (midiInputHandler->getImageSize()) + " bytes");
+    noteInLog ("image: " + imageForLog + ", " + juce::String (midiInputHandler->getImageSize()) + " bytes");
 
     // An image that cannot be flashed is refused now, not only when Upgrade is pressed.
     if (! isFlashableImageSize (midiInputHandler->getImageSize()))

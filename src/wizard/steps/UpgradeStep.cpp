@@ -16,16 +16,27 @@ void FirmwareUpgradeComponent::upgradeClicked()
         return;
 
     lockStepButtons (true);
+    keepLog();
 
     upgradeRunning = true;
     const auto result = midiInputHandler->uploadFirmware();
     midiInputHandler->closePorts();
     upgradeRunning = false;
 
+    // The unit was in its boot-loader for the session: its arrival is no longer awaited.
+    bootloaderExpectedUntilMs = 0.0;
+
     noteInLog ("frames sent " + juce::String (midiInputHandler->getFramesSent()) + ", replies received "
                + juce::String (midiInputHandler->getRepliesReceived()));
-    noteInLog (result.wasOk() ? juce::String ("result: upgraded") : "result: failed: " + result.getErrorMessage());
-    endLog (result.wasOk() ? "flashed and reset: restarting into its new firmware" : "left in its boot-loader, or on its way back");
+    noteInLog (result.wasOk() ? juce::String (UpgradeLog::kUpgradedResult) : "result: failed: " + result.getErrorMessage());
+    const auto logFile = upgradeLog != nullptr ? upgradeLog->getFile() : juce::File();
+
+    // A failed unit stays in its boot-loader until the window closes and resets it: its log goes
+    // on until then, and ends with where the unit ended up.
+    if (result.wasOk())
+        endLog ("flashed and reset: restarting into its new firmware");
+    else
+        noteInLog ("the unit: left in its boot-loader, or on its way back; it is reset when the window closes");
 
     // Back to the start, with a pause before the names are forgotten (none when quitting).
     const auto returnToStart = [this, &clock] (int pauseMs)
@@ -63,7 +74,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
     }
     else
     {
-        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade Error", result.getErrorMessage());
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade Error", logFile == juce::File() ? result.getErrorMessage() : result.getErrorMessage() + "\n\n" + logForSupportText (logFile));
     }
 
     clock.sleep (300);

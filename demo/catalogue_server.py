@@ -56,6 +56,14 @@ def main():
                         help="remove the site folder when the server ends (the demo's own temporary site)")
     args = parser.parse_args()
 
+    # A session of its own: the Ctrl+C that a terminal sends to the demo's process group must not
+    # end the demo's server first (the demo finishes what it is doing, and the server with it).
+    # A process that leads its group already cannot, and needs not.
+    try:
+        os.setsid()
+    except OSError:
+        pass
+
     write_site(args.root)
     handler = functools.partial(QuietHandler, directory=args.root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)

@@ -157,6 +157,16 @@ public:
         juce::StringArray commandOptions;
         auto optionsEnded = false;
 
+        // A script that asks for JSON gets one document whatever else is wrong with its words.
+        for (const auto& arg : args)
+        {
+            if (arg == "--")
+                break;
+
+            if (arg == "--json")
+                result.output.json = true;
+        }
+
         for (i = 0; i < args.size() && result.error.isEmpty(); ++i)
         {
             const auto& arg = args[i];

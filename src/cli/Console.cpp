@@ -35,6 +35,13 @@ void Console::say (const juce::String& line)
     stream.flush();
 }
 
+void Console::result (const juce::String& line)
+{
+    auto& stream = options.json ? env.err : env.out;
+    stream << line << "\n";
+    stream.flush();
+}
+
 void Console::warn (const juce::String& text)
 {
     env.err << text << "\n";

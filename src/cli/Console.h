@@ -18,6 +18,7 @@ struct OutputOptions
     - The result: under --json, one JSON document on standard output and nothing else there, so
       that a script can parse it whole.
     - What a person reads (say): standard output, or the error stream under --json; none with --quiet.
+    - The command's result in words (result): as say, and kept under --quiet.
     - What a person must read and answer (the safety warning, the question): always the error
       stream, never a redirected output, and never hidden by --quiet.
     - Failures: always the error stream. Details (--verbose): the error stream. */
@@ -33,6 +34,10 @@ public:
     bool canDrawProgressBar() const noexcept;
 
     void say (const juce::String& line);
+
+    /** A line of what the command was asked for (the ports, the versions, a station's units): as
+        say(), but shown under --quiet too, which hides only the talk around it. */
+    void result (const juce::String& line);
     void warn (const juce::String& text);
     void fail (const juce::String& line);
     void detail (const juce::String& line);

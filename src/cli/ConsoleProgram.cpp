@@ -1,6 +1,7 @@
 #include "ConsoleProgram.h"
 
 #include "CommandLine.h"
+#include "SafeText.h"
 #include "ConsoleStop.h"
 #include "StdioStreams.h"
 
@@ -38,8 +39,9 @@ juce::StringArray argumentsOf (int argc, char* argv[])
         LocalFree (wide);
     }
 #else
+    // Bytes that are not UTF-8 (a file name from another system) are kept, to be shown as they are.
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        args.add (textFromBytes (argv[i]));
 #endif
 
     return args;
@@ -57,7 +59,7 @@ int runConsoleProgram (const juce::StringArray& args, MidiPorts& ports, Clock& c
 {
     StdioOutputStream out (stdout);
     StdioOutputStream err (stderr);
-    StdinInputStream input;
+    StdinInputStream input (stopRequested);
 
     CliEnvironment env (ports, clock, lock, serverBaseUrl, out, err, input, stopRequested);
     env.outputIsTerminal = isTerminal (stdout);

@@ -1,4 +1,5 @@
 #include "ControllerSearch.h"
+#include "SafeText.h"
 
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"
@@ -21,7 +22,7 @@ juce::String listed (const juce::StringArray& names)
     juce::StringArray lines;
 
     for (const auto& name : names)
-        lines.add ("  \"" + name + "\"");
+        lines.add ("  " + quoted (name));
 
     return lines.joinIntoString ("\n");
 }
@@ -115,7 +116,7 @@ Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce:
         return Outcome::fail (ExitCode::noBootloader, "No controller is waiting in its boot-loader (no MIDI port named \"" + juce::String (kUpgradePortName) + "\"): there is nothing to finish.");
 
     if (requested.isNotEmpty() && requested != found)
-        return Outcome::fail (ExitCode::noController, "\"" + requested + "\" is not the port of the controller waiting in its boot-loader (\"" + found + "\").");
+        return Outcome::fail (ExitCode::noController, quoted (requested) + " is not the port of the controller waiting in its boot-loader (" + quoted (found) + ").");
 
     portName = found;
     return Outcome::ok();
@@ -123,8 +124,8 @@ Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce:
 
 juce::String recoveryNotice (const juce::String& bootloaderPort)
 {
-    return "The controller waiting in its boot-loader on \"" + bootloaderPort + "\" will get TarvexK7 (Kestrin Vale) firmware.\n"
-                                                                                "Only go on if it is a TarvexK7 (Kestrin Vale).";
+    return "The controller waiting in its boot-loader on " + quoted (bootloaderPort) + " will get TarvexK7 (Kestrin Vale) firmware.\n"
+                                                                                      "Only go on if it is a TarvexK7 (Kestrin Vale).";
 }
 
 Outcome findController (MidiPorts& ports, const juce::String& requested, juce::String& portName)
@@ -137,7 +138,7 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
         const auto count = countOutputsNamed (ports, requested);
 
         if (count == 0)
-            return Outcome::fail (ExitCode::noController, "No MIDI output is named \"" + requested + "\". TarvexK7 outputs:\n" + listed (candidates));
+            return Outcome::fail (ExitCode::noController, "No MIDI output is named " + quoted (requested) + ". TarvexK7 outputs:\n" + listed (candidates));
 
         if (classifyPort (requested) == PortKind::bootloader)
             return Outcome::fail (ExitCode::noController, juce::String (deviceFailureText (DeviceFailure::alreadyInUpgradeMode)) + "\n" + kRecoverHint);
@@ -146,7 +147,7 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
             return Outcome::fail (ExitCode::noController, deviceFailureText (DeviceFailure::notUpgradable));
 
         if (count > 1)
-            return Outcome::fail (ExitCode::noController, "Several MIDI outputs are named \"" + requested + "\": unplug all but the controller to upgrade.");
+            return Outcome::fail (ExitCode::noController, "Several MIDI outputs are named " + quoted (requested) + ": unplug all but the controller to upgrade.");
 
         portName = requested;
         return Outcome::ok();

@@ -15,6 +15,12 @@ struct ImageRequest
     bool latest = false;
 };
 
+/** Whether the image is a file of the person's, read here, rather than one from the server. */
+inline bool isLocalImage (const ImageRequest& request) noexcept
+{
+    return ! request.latest && request.version.isEmpty();
+}
+
 struct FirmwareImage
 {
     juce::MemoryBlock bytes;

@@ -10,14 +10,14 @@ namespace
 juce::var describePorts (const juce::String& heading, const juce::StringArray& names, Console& console)
 {
     juce::Array<juce::var> list;
-    console.say (heading + ":");
+    console.result (heading + ":");
 
     if (names.isEmpty())
-        console.say ("  (none)");
+        console.result ("  (none)");
 
     for (const auto& name : names)
     {
-        console.say ("  " + quoted (name).paddedRight (' ', 40) + "  " + describePortKind (classifyPort (name)));
+        console.result ("  " + quoted (name).paddedRight (' ', 40) + "  " + describePortKind (classifyPort (name)));
         list.add (portObject (name));
     }
 

@@ -78,9 +78,8 @@ void ProgressDisplay::uploadStageReached (UploadStage stage)
 {
     status = uploadStageText (stage);
     begin (uploadStageKey (stage), status);
-
-    if (stage == UploadStage::installing)
-        installStartMs = nowMs();
+    writing = stage == UploadStage::installing;
+    firstSampleDone = -1;
 
     if (barMode)
     {
@@ -96,6 +95,12 @@ void ProgressDisplay::uploadProgressed (int doneSoFar, int totalToDo)
 {
     done = doneSoFar;
     total = totalToDo;
+
+    if (writing && firstSampleDone < 0)
+    {
+        firstSampleDone = done;
+        firstSampleMs = nowMs();
+    }
 
     if (barMode)
         drawBar (false);
@@ -150,9 +155,9 @@ void ProgressDisplay::drawBar (bool force)
     line << juce::String::repeatedString ("#", filled) << juce::String::repeatedString ("-", kBarWidth - filled) << "] "
          << juce::String (juce::roundToInt (fraction * 100.0)).paddedLeft (' ', 3) << "%  " << status.paddedRight (' ', 14);
 
-    if (installStartMs > 0.0 && now > installStartMs)
+    if (writing && firstSampleDone >= 0 && done > firstSampleDone && now > firstSampleMs)
     {
-        const auto bytesPerSecond = juce::jmin (done, total) / ((now - installStartMs) / 1000.0);
+        const auto bytesPerSecond = (juce::jmin (done, total) - firstSampleDone) / ((now - firstSampleMs) / 1000.0);
         line << "  " << juce::String (bytesPerSecond / 1024.0, 1) << " KiB/s";
     }
 

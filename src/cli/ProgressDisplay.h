@@ -65,8 +65,13 @@ private:
     juce::String status;
     int done = 0;
     int total = 0;
-    double installStartMs = 0.0;
     double lastDrawMs = 0.0;
+
+    /** The speed is the write's alone, measured from its first progress report on: none before a
+        second report, and none outside the write. */
+    bool writing = false;
+    int firstSampleDone = -1;
+    double firstSampleMs = 0.0;
     std::vector<Reached> stages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressDisplay)

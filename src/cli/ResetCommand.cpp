@@ -127,7 +127,7 @@ ExitCode resetBootloaders (CliEnvironment& env, Console& console)
     // Never into another program's upgrade: its unit is in its boot-loader on purpose.
     if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
     {
-        const auto message = juce::String (deviceFailureText (lockRefusal (attempt))) + "\nNothing was sent.";
+        const auto message = lockRefusalText (attempt, env.lock) + "\nNothing was sent.";
         console.fail (message);
         return finish (ExitCode::busy, {}, message);
     }
@@ -148,25 +148,29 @@ ExitCode resetBootloaders (CliEnvironment& env, Console& console)
     }
 
     juce::Array<juce::var> ports;
-    auto allBack = true;
+    juce::StringArray notBack;
 
     for (auto& [name, output] : outputs)
     {
         const auto result = output != nullptr ? resetOne (*output, env) : ResetResult::notOpened;
         output.reset();
 
-        allBack = allBack && result == ResetResult::normal;
         if (result == ResetResult::normal)
+        {
             console.say (describe (name, result, env.deadlines.returnMs));
+        }
         else
-            console.fail (describe (name, result, env.deadlines.returnMs));
+        {
+            notBack.add (describe (name, result, env.deadlines.returnMs));
+            console.fail (notBack.strings.getLast());
+        }
 
         auto port = portObject (name);
         port.getDynamicObject()->setProperty ("result", jsonName (result));
         ports.add (port);
     }
 
-    return finish (allBack ? ExitCode::success : ExitCode::stillInBootloader, ports);
+    return finish (notBack.isEmpty() ? ExitCode::success : ExitCode::stillInBootloader, ports, notBack.joinIntoString ("\n"));
 }
 
 } // namespace zentor

@@ -37,7 +37,7 @@ Outcome askToGoOn (CliEnvironment& env, Console& console, bool confirmed, const 
 Outcome takeUpgradeLock (CliEnvironment& env)
 {
     if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
-        return Outcome::fail (ExitCode::busy, juce::String (deviceFailureText (lockRefusal (attempt))) + "\n" + kNothingSent);
+        return Outcome::fail (ExitCode::busy, lockRefusalText (attempt, env.lock) + "\n" + kNothingSent);
 
     return Outcome::ok();
 }

@@ -112,17 +112,15 @@ public:
         {
             env.lock.release();
             console.fail (ready.message);
-            ResultDocument document ("station");
-            document.set ("event", "summary");
-            console.printJson (document.finish (ready.code, ready.message));
-            return ready.code;
+            stopped = ready.code == ExitCode::interrupted;
+            return summarise (ready);
         }
 
         console.say ("Station ready: plug in one TarvexK7 at a time, and unplug each when its line says so. "
                      "Ctrl+C ends the station once the unit in progress is done.");
         serve();
         env.lock.release();
-        return summarise();
+        return summarise (Outcome::ok());
     }
 
 private:
@@ -131,8 +129,13 @@ private:
         // Once for the whole station, on the error stream, never hidden by --quiet.
         console.warn (safetyWarningText() + "\n");
 
-        if (const auto system = env.midi.checkMidiSystem(); system.failed())
-            return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
+        // What the person gave is checked before the system: the same file is refused the same way
+        // on every computer.
+        const auto localImage = isLocalImage (options.image);
+
+        if (! localImage)
+            if (const auto system = env.midi.checkMidiSystem(); system.failed())
+                return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
 
         if (auto loaded = loadImage (options.image, env, console, image); ! loaded.wasOk())
         {
@@ -143,6 +146,10 @@ private:
             return loaded;
         }
 
+        if (localImage)
+            if (const auto system = env.midi.checkMidiSystem(); system.failed())
+                return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
+
         imageName = image.address.isNotEmpty() ? image.name + " " + image.version : image.file.getFileName();
         imageSha256 = sha256Hex (image.bytes);
         console.say ("Image: " + displaySafe (image.address.isNotEmpty() ? image.address : image.file.getFullPathName()) + " ("
@@ -150,13 +157,12 @@ private:
 
         if (options.reportFile != juce::File())
         {
-            report = std::make_unique<StationReport> (options.reportFile);
+            // Now rather than after the first unit: a shop relies on the report.
+            juce::String whyNot;
+            report = StationReport::open (options.reportFile, whyNot);
 
-            // Fails now rather than after the first unit: a shop relies on the report.
-            juce::FileOutputStream probe (options.reportFile);
-
-            if (probe.failedToOpen())
-                return Outcome::fail (ExitCode::failure, "Cannot write the report " + displaySafe (options.reportFile.getFullPathName()) + ": " + probe.getStatus().getErrorMessage() + "\n" + kNothingSent);
+            if (report == nullptr)
+                return Outcome::fail (ExitCode::failure, displaySafe (whyNot) + "\n" + kNothingSent);
         }
 
         if (auto confirmed = confirm(); ! confirmed.wasOk())
@@ -233,7 +239,7 @@ private:
                 skip ({}, severalUnitsCode (now), "a second unit was plugged in beside the one before: it was left alone");
             }
 
-            if (reportBroken)
+            if (reportProblem.isNotEmpty())
                 return;
 
             if (! awaitDeparture (unitFailed))
@@ -281,6 +287,7 @@ private:
 
         auto outcome = found;
         auto restarting = false;
+        juce::String afterword;
 
         if (found.wasOk())
         {
@@ -288,6 +295,7 @@ private:
             UnitUpgrade unit (env, unitConsole, display, *log, target);
             outcome = unit.run (image);
             restarting = ! outcome.wasOk() && unit.wasResetAtEnd();
+            afterword = unit.getAfterword();
             log->note ("the unit: " + unit.getUnitState());
         }
 
@@ -299,7 +307,7 @@ private:
         if (restarting)
             awaitUnitAfterReset();
 
-        finishUnit (port, outcome.wasOk() ? UnitResult::upgraded : UnitResult::failed, outcome, log->getFile());
+        finishUnit (port, outcome.wasOk() ? UnitResult::upgraded : UnitResult::failed, outcome, log->getFile(), afterword);
 
         // Held until the unit's row is on the disk: a console being closed waits for it.
         env.span.end();
@@ -330,7 +338,8 @@ private:
     }
 
     /** The unit's line, JSON document and report row; a failed unit's line names its log. */
-    void finishUnit (const juce::String& port, UnitResult result, const Outcome& outcome, const juce::File& logFile = {})
+    void finishUnit (const juce::String& port, UnitResult result, const Outcome& outcome, const juce::File& logFile = {},
+                     const juce::String& afterword = {})
     {
         const auto namedLog = result == UnitResult::failed && logFile != juce::File() ? logFile : juce::File();
         const auto seconds = (nowMs() - arrivedAtMs) / 1000.0;
@@ -341,6 +350,9 @@ private:
             line << " in " << juce::String (seconds, 1) << " s. Unplug it.";
         else if (result == UnitResult::failed)
             line << " in " << juce::String (seconds, 1) << " s, exit code " << toInt (code) << ": " << oneLine (outcome.message) << " Unplug it.";
+
+        if (afterword.isNotEmpty())
+            line << " " << afterword;
 
         if (namedLog != juce::File())
             line << " Log: " << displaySafe (namedLog.getFullPathName());
@@ -353,10 +365,8 @@ private:
             pendingLine.clear();
         }
 
-        if (result == UnitResult::failed)
-            console.fail (line);
-        else
-            console.say (line);
+        // The station's result, line by line: on standard output, kept under --quiet.
+        console.result (line);
 
         ResultDocument document ("station");
         document.set ("event", "unit");
@@ -376,13 +386,13 @@ private:
 
         if (report != nullptr && result != UnitResult::skipped)
         {
-            const auto written = report->append ({ juce::Time::getCurrentTime().toISO8601 (true), juce::String (unitNumber), port, imageName, imageSha256,
+            const auto written = report->append ({ utcTimestamp (juce::Time::getCurrentTime()), juce::String (unitNumber), port, imageName, imageSha256,
                                                    resultKey (result), result == UnitResult::failed ? outcome.message : juce::String(), juce::String (seconds, 3) });
 
             if (written.failed())
             {
-                reportBroken = true;
-                console.fail (written.getErrorMessage() + ": the station stops after this unit.");
+                reportProblem = written.getErrorMessage();
+                console.fail (displaySafe (reportProblem) + ": the station stops after this unit.");
             }
         }
 
@@ -430,20 +440,30 @@ private:
         }
     }
 
-    ExitCode summarise()
+    /** The last line, and the summary document with every field; `unserved` is why the station
+        ended before its first unit, if it did. */
+    ExitCode summarise (const Outcome& unserved)
     {
         const auto seconds = (nowMs() - startMs) / 1000.0;
         // A report that could not be written outweighs the rest: the shop's record is incomplete.
-        const auto code = reportBroken ? ExitCode::failure : (failed > 0 ? ExitCode::stationFailures : (stopped ? ExitCode::interrupted : ExitCode::success));
+        auto code = reportProblem.isNotEmpty() ? ExitCode::failure : (failed > 0 ? ExitCode::stationFailures : (stopped ? ExitCode::interrupted : ExitCode::success));
 
         juce::String text;
         text << "Station ended" << (stopped ? " (stopped)" : "") << ": " << upgraded << " upgraded, " << failed << " failed, " << skipped
              << " skipped, in " << juce::String (seconds, 1) << " s.";
 
-        console.say (text);
+        if (! unserved.wasOk())
+        {
+            code = unserved.code;
+            text = unserved.message;
+        }
+        else
+        {
+            console.say (text);
 
-        if (report != nullptr)
-            console.say ("Report: " + displaySafe (report->getFile().getFullPathName()));
+            if (report != nullptr)
+                console.say ("Report: " + displaySafe (report->getFile().getFullPathName()));
+        }
 
         ResultDocument document ("station");
         document.set ("event", "summary");
@@ -452,8 +472,17 @@ private:
         document.set ("skipped", skipped);
         document.set ("stopped", stopped);
         document.set ("seconds", seconds);
-        document.set ("sha256", imageSha256);
-        document.set ("report", report != nullptr ? juce::var (report->getFile().getFullPathName()) : juce::var());
+
+        // Once the image was had.
+        if (imageSha256.isNotEmpty())
+        {
+            document.set ("sha256", imageSha256);
+            document.set ("report", report != nullptr ? juce::var (report->getFile().getFullPathName()) : juce::var());
+        }
+
+        if (reportProblem.isNotEmpty())
+            document.set ("reportError", reportProblem);
+
         console.printJson (document.finish (code, code == ExitCode::success ? juce::String() : text));
         return code;
     }
@@ -477,7 +506,7 @@ private:
     int failed = 0;
     int skipped = 0;
     bool stopped = false;
-    bool reportBroken = false;
+    juce::String reportProblem; // why the report could not be written; empty while it could
     juce::String pendingLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Station)

@@ -6,6 +6,8 @@
 
 #include <cwchar>
 #else
+#include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -111,20 +113,57 @@ bool StdioOutputStream::writeToConsole (const void* data, size_t numBytes)
 #endif
 }
 
+StdinInputStream::StdinInputStream (const std::atomic<bool>& stopRequested)
+    : stop (stopRequested)
+{
+}
+
 bool StdinInputStream::isExhausted()
 {
+#if JUCE_WINDOWS
     return std::feof (stdin) != 0 || std::ferror (stdin) != 0;
+#else
+    return ended;
+#endif
 }
 
 int StdinInputStream::read (void* destBuffer, int maxBytesToRead)
 {
-    if (maxBytesToRead <= 0)
+    if (maxBytesToRead <= 0 || stop)
         return 0;
 
+#if JUCE_WINDOWS
     // One byte at a time: a line typed at the terminal ends the read, nothing waits for more.
     const auto count = std::fread (destBuffer, 1, 1, stdin);
     position += static_cast<juce::int64> (count);
     return static_cast<int> (count);
+#else
+    // Straight from the descriptor, one byte at a time (no buffer holds bytes back from the wait),
+    // and in waits short enough that a stop that came just before the read ends it too.
+    while (! stop && ! ended)
+    {
+        pollfd readable { STDIN_FILENO, POLLIN, 0 };
+
+        if (::poll (&readable, 1, 100) <= 0)
+            continue;
+
+        const auto count = ::read (STDIN_FILENO, destBuffer, 1);
+
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        if (count <= 0)
+        {
+            ended = true;
+            return 0;
+        }
+
+        ++position;
+        return 1;
+    }
+
+    return 0;
+#endif
 }
 
 bool isTerminal (std::FILE* file)

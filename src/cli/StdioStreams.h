@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 #include <cstdio>
 
 namespace zentor
@@ -34,6 +36,10 @@ private:
 class StdinInputStream final : public juce::InputStream
 {
 public:
+    /** A read gives way (reads nothing more) once `stopRequested` is set, even when the stop came
+        just before the read began. */
+    explicit StdinInputStream (const std::atomic<bool>& stopRequested);
+
     juce::int64 getTotalLength() override { return -1; }
     bool isExhausted() override;
     int read (void* destBuffer, int maxBytesToRead) override;
@@ -41,7 +47,9 @@ public:
     bool setPosition (juce::int64) override { return false; }
 
 private:
+    const std::atomic<bool>& stop;
     juce::int64 position = 0;
+    bool ended = false;
 };
 
 /** Whether the C stream is a terminal (not a file or a pipe). */

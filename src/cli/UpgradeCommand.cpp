@@ -128,10 +128,13 @@ private:
         // Always on the error stream, and never hidden by --quiet: it must be read before anything happens.
         console.warn (safetyWarningText() + "\n");
 
-        if (const auto system = env.midi.checkMidiSystem(); system.failed())
-            return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
+        // What the person gave is checked before the system: the same file is refused the same way
+        // on every computer.
+        const auto localImage = isLocalImage (options.image);
 
-        noteThePorts();
+        if (! localImage)
+            if (const auto system = env.midi.checkMidiSystem(); system.failed())
+                return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
 
         FirmwareImage image;
 
@@ -141,10 +144,16 @@ private:
             return loaded;
         }
 
+        if (localImage)
+            if (const auto system = env.midi.checkMidiSystem(); system.failed())
+                return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
+
+        noteThePorts();
+
         describeImage (image);
 
         if (env.interrupted)
-            return interruptedWithNothingSent();
+            return stoppedBeforeAnythingWasSent();
 
         if (auto found = findTarget(); ! found.wasOk())
             return found;
@@ -153,7 +162,7 @@ private:
             return confirmed;
 
         if (env.interrupted)
-            return interruptedWithNothingSent();
+            return stoppedBeforeAnythingWasSent();
 
         if (auto locked = takeUpgradeLock (env); ! locked.wasOk())
             return locked;
@@ -179,6 +188,17 @@ private:
             document.set ("bootloader", portObject (unit.getBootloaderPort()));
 
         return outcome;
+    }
+
+    /** A stop before anything was sent; a unit that came in its boot-loader is still there. */
+    Outcome stoppedBeforeAnythingWasSent() const
+    {
+        auto stopped = interruptedWithNothingSent();
+
+        if (options.recover)
+            stopped.message << " The controller is still in its boot-loader: finish the upgrade with: " << kRecoverCommand;
+
+        return stopped;
     }
 
     /** What the image's failure did not say: the version, the address and why. */
@@ -278,7 +298,8 @@ private:
     {
         const auto question = options.recover ? recoveryNotice (bootloaderPort) + "\nFinish the upgrade? Type \"yes\" to go on: "
                                               : juce::String ("Start the upgrade? Type \"yes\" to go on: ");
-        return askToGoOn (env, console, options.confirmed, question, "Upgrade not started");
+        const auto answer = askToGoOn (env, console, options.confirmed, question, "Upgrade not started");
+        return answer.code == ExitCode::interrupted ? stoppedBeforeAnythingWasSent() : answer;
     }
 
     const UpgradeOptions& options;

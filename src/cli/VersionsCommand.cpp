@@ -22,7 +22,7 @@ ExitCode listVersions (CliEnvironment& env, Console& console)
 
     for (const auto& entry : entries)
     {
-        console.say (displaySafe (entry.name) + "  v" + displaySafe (entry.version) + "  " + displaySafe (entry.address)
+        console.result (displaySafe (entry.name) + "  v" + displaySafe (entry.version) + "  " + displaySafe (entry.address)
                      + (&entry == latest ? "  (latest)" : ""));
 
         auto item = makeObject();

@@ -42,4 +42,8 @@ BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLoc
 /** The failure a lock attempt that did not succeed stands for (busy or unavailable). */
 DeviceFailure lockRefusal (UpgradeLock::Attempt attempt) noexcept;
 
+/** What both front ends say of a lock attempt that did not succeed: the failure's text, and for a
+    lock that could not be opened, which one it is. */
+juce::String lockRefusalText (UpgradeLock::Attempt attempt, const UpgradeLock& lock);
+
 } // namespace zentor

@@ -61,6 +61,15 @@ public:
 
     ~SystemUpgradeLock() override { release(); }
 
+    juce::String describe() const override
+    {
+#if JUCE_WINDOWS
+        return "the mutex Global\\" + juce::String (name);
+#else
+        return "/tmp/" + juce::String (name) + ".lock";
+#endif
+    }
+
     Attempt tryAcquire() override
     {
         if (held)

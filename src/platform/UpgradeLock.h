@@ -31,6 +31,9 @@ public:
     virtual void release() = 0;
 
     virtual bool isHeld() const = 0;
+
+    /** What the lock is, for a person looking into why it could not be opened (a file's path). */
+    virtual juce::String describe() const { return {}; }
 };
 
 /** The name every TarvexK7 Upgrader program on a computer shares. */

@@ -314,7 +314,7 @@ bool FirmwareUpgradeComponent::takeUpgradeLock()
     if (attempt == UpgradeLock::Attempt::acquired)
         return true;
 
-    platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", deviceFailureText (lockRefusal (attempt)));
+    platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", lockRefusalText (attempt, platform.upgradeLock));
     return false;
 }
 

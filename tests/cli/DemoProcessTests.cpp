@@ -5,6 +5,10 @@
 
 #include <juce_core/juce_core.h>
 
+#if ! JUCE_WINDOWS
+#include <unistd.h>
+#endif
+
 namespace
 {
 
@@ -231,6 +235,30 @@ TEST (DemoProgram, TheWarningAndTheQuestionGoToTheTerminalNotIntoARedirectedOutp
     EXPECT_TRUE (output.contains ("Your firmware has been upgraded!")) << output;
 }
 
+// Ctrl+C at the question, pressed in a terminal: the terminal signals the whole process group of
+// the demo, its catalogue server included. The demo stops as the real program does, with 130.
+TEST (DemoProgram, CtrlCAtTheQuestionStopsItWith130)
+{
+    const juce::TemporaryFile folder;
+    const auto outputFile = folder.getFile().getChildFile ("out.txt");
+    folder.getFile().createDirectory();
+    const TestLockName lock;
+
+    for (const auto* command : { "upgrade", "station" })
+    {
+        SCOPED_TRACE (command);
+        juce::ChildProcess helper;
+        ASSERT_TRUE (helper.start (juce::StringArray { "python3", zentor::testing::sourceFile ("tests/cli/prompt_through_pty.py").getFullPathName(),
+                                                       "--ctrl-c", outputFile.getFullPathName(), demoProgram().getFullPathName(),
+                                                       "--lock-name=" + lock.name, command, "--latest" }));
+        const auto result = juce::JSON::parse (helper.readAllProcessOutput());
+        ASSERT_TRUE (result.isObject());
+        EXPECT_TRUE ((bool) result["answered"]) << result["terminal"].toString();
+        EXPECT_EQ ((int) result["exitCode"], 130) << result["terminal"].toString();
+        EXPECT_TRUE (result["terminal"].toString().contains ("Nothing was sent")) << result["terminal"].toString();
+    }
+}
+
 TEST (DemoProgram, ItsCatalogueServerAndSiteGoWithItHoweverItEnds)
 {
     const juce::TemporaryFile folder;
@@ -260,6 +288,15 @@ TEST (DemoProgram, ItsCatalogueServerAndSiteGoWithItHoweverItEnds)
         return pgrep.start (juce::StringArray { "pgrep", "-f", site.getFullPathName() }) && pgrep.readAllProcessOutput().trim().isNotEmpty();
     };
     ASSERT_TRUE (serverRuns());
+
+    // The server is not in the demo's process group, to which a terminal sends Ctrl+C.
+    juce::ChildProcess pgrep;
+    ASSERT_TRUE (pgrep.start (juce::StringArray { "pgrep", "-f", site.getFullPathName() }));
+    const auto serverPid = pgrep.readAllProcessOutput().trim().upToFirstOccurrenceOf ("\n", false, false).getIntValue();
+    const auto serverStat = juce::File ("/proc/" + juce::String (serverPid) + "/stat").loadFileAsString();
+    const auto serverGroup = juce::StringArray::fromTokens (serverStat.fromLastOccurrenceOf (")", false, false), " ", "")[3].getIntValue();
+    EXPECT_GT (serverGroup, 0) << serverStat;
+    EXPECT_NE (serverGroup, static_cast<int> (getpgrp())) << "the demo's process group is this test's";
 
     ASSERT_TRUE (demo.kill()); // SIGKILL: the demo has no chance to clean up
     demo.waitForProcessToFinish (10000);

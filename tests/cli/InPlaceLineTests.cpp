@@ -121,3 +121,37 @@ TEST (ProgressDisplay, TheBarRowShowsTheLatestStageAloneAndEndsBeforeTheNextLine
     EXPECT_EQ (rows[1], "Waiting for the controller to come back...");
     EXPECT_EQ (rows[2], "");
 }
+
+// The speed is the write's: none at its start (before a second report there is nothing to measure,
+// and the connect and erase reports are not the write's bytes), none once the write is over.
+TEST (ProgressDisplay, TheSpeedShowsOnlyDuringTheWriteOnceItCanBeMeasured)
+{
+    juce::MemoryOutputStream stream;
+    zentor::ProgressDisplay display (stream, true);
+    const auto shown = [&stream]
+    {
+        const auto rows = rowsShownFor (stream.toString());
+        return rows.back().isNotEmpty() ? rows.back() : rows[rows.size() - 2];
+    };
+
+    display.uploadStageReached (zentor::UploadStage::connecting);
+    display.uploadProgressed (0, 20003);
+    display.finishLine();
+    EXPECT_FALSE (shown().contains ("KiB/s")) << shown();
+
+    display.uploadStageReached (zentor::UploadStage::installing);
+    display.uploadProgressed (2, 20003);
+    display.finishLine();
+    EXPECT_FALSE (shown().contains ("KiB/s")) << "one report is no speed: " << shown();
+
+    // Past the redraw interval, so that the report is drawn.
+    juce::Thread::sleep (300);
+    display.uploadProgressed (10242, 20003);
+    display.finishLine();
+    EXPECT_TRUE (shown().contains ("KiB/s")) << shown();
+
+    display.uploadStageReached (zentor::UploadStage::resetting);
+    display.finishLine();
+    EXPECT_TRUE (shown().contains ("Resetting...")) << shown();
+    EXPECT_FALSE (shown().contains ("KiB/s")) << "no speed outside the write: " << shown();
+}

@@ -213,6 +213,19 @@ TEST_F (Scripting, WithoutAMidiSystemEveryCommandSaysSoWithItsOwnCode)
             EXPECT_TRUE (complained.toString().contains ("ALSA lib")) << complained.toString();
         }
     }
+
+    // What the person gave is checked first: a bad image is refused as it is everywhere.
+    const auto tiny = writeImage (100, "Tarvex_K7_KV_tiny.bin").getFullPathName();
+
+    for (const auto& args : { juce::StringArray { "upgrade", tiny, "--yes" }, juce::StringArray { "station", tiny, "--yes" } })
+    {
+        SCOPED_TRACE (args[0]);
+        juce::MemoryOutputStream said, complained;
+        juce::MemoryInputStream noInput (nullptr, 0, false);
+        CliEnvironment env (noSystem, *clock, lock, serverBaseUrl, said, complained, noInput, interrupted);
+
+        EXPECT_EQ (runCommandLine (args, env), 5) << complained.toString();
+    }
 }
 
 TEST_F (Scripting, LatestIsTheHighestDottedVersionWhateverTheOrder)

@@ -4,6 +4,10 @@
 #include "cli/StationReport.h"
 #include "simulator/SimulatedOperator.h"
 
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 // The station against units plugged in one after another by a simulated operator, who plugs the
 // next when the station is ready for it and pulls each when its line says so.
 
@@ -135,6 +139,7 @@ TEST_F (Station, UpgradesUnitAfterUnitReportsFailuresAndSkipsAUnitInItsBootloade
 {
     startOperator ({ normalUnit(), normalUnit(), unitFailingItsWrite(), normalUnit(), unitInItsBootloader(), normalUnit() });
     const auto csv = folder.getFile().getChildFile ("shop.csv");
+    logDirectory = folder.getFile().getChildFile ("logs");
 
     // Five attempted (four upgraded, one failed); the unit in its boot-loader does not count.
     const auto status = run ({ "station", image.getFullPathName(), "--yes", "--json", "--count", "5", "--report", csv.getFullPathName() });
@@ -201,9 +206,14 @@ TEST_F (Station, UpgradesUnitAfterUnitReportsFailuresAndSkipsAUnitInItsBootloade
         EXPECT_EQ (records[i][3], image.getFileName());
         EXPECT_EQ (records[i][4], sha256Hex (imageBytes));
         EXPECT_EQ (records[i][5], attempted[i - 1]);
+        EXPECT_TRUE (records[i][0].endsWith ("Z")) << "UTC: " << records[i][0];
     }
 
     EXPECT_EQ (records[3][6], "Could not write new firmware");
+
+    // The failed unit's line says where its log is.
+    EXPECT_TRUE (lines[2]["log"].isString()) << juce::JSON::toString (lines[2]);
+    EXPECT_TRUE (lines[0]["log"].isVoid() || lines[0]["log"].isUndefined() || lines[0]["log"] == juce::var()) << "only a failed unit names its log";
 }
 
 TEST_F (Station, WithRecoverAUnitInItsBootloaderIsFlashed)
@@ -359,6 +369,15 @@ TEST (StationReportFile, CellsAreQuotedAndGuardedAndEachRecordEndsWithCrLf)
     EXPECT_EQ (csvRecord ({ "a", "b,c", "" }), "a,\"b,c\",\r\n");
 }
 
+/** Opens the report, failing the test when it is refused. */
+std::unique_ptr<StationReport> openReport (const juce::File& file)
+{
+    juce::String whyNot;
+    auto report = StationReport::open (file, whyNot);
+    EXPECT_NE (report, nullptr) << whyNot;
+    return report;
+}
+
 TEST (StationReportFile, AppendsToEarlierRunsWithOneHeaderAndKeepsAwkwardTexts)
 {
     const juce::TemporaryFile folder;
@@ -366,23 +385,121 @@ TEST (StationReportFile, AppendsToEarlierRunsWithOneHeaderAndKeepsAwkwardTexts)
     const auto file = folder.getFile().getChildFile ("report.csv");
     const juce::String awkward = "failed, as \"they\" say\non two lines";
 
-    ASSERT_TRUE (StationReport (file).append ({ "t1", "1", "port", "image", "sha", "upgraded", "", "1.0" }).wasOk());
-    ASSERT_TRUE (StationReport (file).append ({ "t2", "2", "port", "image", "sha", "failed", awkward, "2.0" }).wasOk());
+    // A report is made with its header at once, before any unit.
+    auto first = openReport (file);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (readCsv (file.loadFileAsString()).size(), 1u) << file.loadFileAsString();
+    ASSERT_TRUE (first->append ({ "t1", "1", "port", "image", "sha", "upgraded", "", "1.0" }).wasOk());
+
+    auto second = openReport (file);
+    ASSERT_NE (second, nullptr);
+    ASSERT_TRUE (second->append ({ "t2", "2", "port", "image", "sha", "failed", awkward, "2.0" }).wasOk());
 
     const auto records = readCsv (file.loadFileAsString());
     ASSERT_EQ (records.size(), 3u) << file.loadFileAsString();
     EXPECT_EQ (records[0], StationReport::header());
     EXPECT_EQ (records[2][6], awkward);
     EXPECT_EQ (records[2][7], "2.0");
+}
 
-    // A record cut short (a crash mid-write) does not swallow the next one.
-    file.appendText ("t3,3,port,ima", false, false, nullptr);
-    ASSERT_TRUE (StationReport (file).append ({ "t4", "4", "port", "image", "sha", "upgraded", "", "4.0" }).wasOk());
-    const auto afterCrash = readCsv (file.loadFileAsString());
-    ASSERT_EQ (afterCrash.size(), 5u) << file.loadFileAsString();
-    EXPECT_EQ (afterCrash[4][0], "t4");
+// A crash while a row was written leaves it cut short: that last row is removed when the report is
+// opened again, wherever it was cut (inside a quoted cell too). A file that is not a station's
+// report, or damaged before its last line, is refused and left as it was.
+TEST (StationReportFile, OnlyAStationsReportCutInItsLastRowIsRepaired)
+{
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto header = csvRecord (StationReport::header());
+    const auto whole = csvRecord ({ "t1", "1", "port", "image", "sha", "failed", "Could not write, \"new\" firmware", "8.5" });
 
-    EXPECT_FALSE (StationReport (folder.getFile().getChildFile ("no/such/folder.csv")).append ({ "x" }).wasOk());
+    struct Row
+    {
+        const char* what;
+        juce::String text;
+        bool opens;
+        juce::String afterOpening; // what the file holds then (refused: unchanged)
+        const char* says;
+    };
+
+    const Row rows[] {
+        { "whole", header + whole, true, header + whole, "" },
+        { "cut in a plain cell", header + whole + "t2,2,po", true, header + whole, "" },
+        { "cut inside a quoted cell", header + whole + "t2,2,port,image,sha,failed,\"Could not wr", true, header + whole, "" },
+        { "cut inside a quoted cell after a line break in it", header + whole + "t2,2,port,image,sha,failed,\"two\r\nli", true, header + whole, "" },
+        { "cut after its last cell, before the line break", header + whole + "t2,2,port,image,sha,upgraded,,3.0", true, header + whole, "" },
+        { "only the header", header, true, header, "" },
+        { "a foreign file with a stray quote", "name,value\r\n\"a,1\r\n", false, "name,value\r\n\"a,1\r\n", "not the station's header" },
+        { "damaged before its last line", header + "t1,1,port\r\n" + whole, false, header + "t1,1,port\r\n" + whole, "damaged" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto file = folder.getFile().getChildFile ("report.csv");
+        ASSERT_TRUE (file.replaceWithText (row.text, false, false, nullptr));
+
+        juce::String whyNot;
+        const auto report = StationReport::open (file, whyNot);
+        EXPECT_EQ (report != nullptr, row.opens) << whyNot;
+        EXPECT_EQ (file.loadFileAsString(), row.afterOpening);
+
+        if (! row.opens)
+        {
+            EXPECT_TRUE (whyNot.contains (row.says)) << whyNot;
+            EXPECT_TRUE (whyNot.contains (file.getFullPathName())) << whyNot;
+            continue;
+        }
+
+        ASSERT_TRUE (report->append ({ "t3", "3", "port", "image", "sha", "upgraded", "", "3.0" }).wasOk());
+        const auto records = readCsv (file.loadFileAsString());
+        EXPECT_EQ (records.back()[0], "t3") << file.loadFileAsString();
+        EXPECT_EQ (records.back().size(), 8);
+    }
+}
+
+#if ! JUCE_WINDOWS
+TEST (StationReportFile, ATargetThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto fifo = folder.getFile().getChildFile ("pipe.csv");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& [target, kind] : { std::pair<juce::File, const char*> { fifo, "a pipe" }, { juce::File ("/dev/full"), "a device" },
+                                        { juce::File ("/dev/null"), "a device" }, { folder.getFile(), "a folder" },
+                                        { folder.getFile().getChildFile ("no/such/folder.csv"), "No such file" } })
+    {
+        SCOPED_TRACE (target.getFullPathName());
+        juce::String whyNot;
+        EXPECT_EQ (StationReport::open (target, whyNot), nullptr);
+        EXPECT_TRUE (whyNot.contains (kind)) << whyNot;
+        EXPECT_TRUE (whyNot.contains (target.getFullPathName())) << whyNot;
+    }
+}
+#endif
+
+// The report's time is UTC with a Z, whatever the computer's zone.
+TEST (StationReportFile, TimesAreUtc)
+{
+#if ! JUCE_WINDOWS
+    const auto* before = std::getenv ("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    setenv ("TZ", "JST-9", 1);
+    tzset();
+#endif
+
+    // 2026-12-16 17:57:44.196 UTC.
+    const juce::Time moment (static_cast<juce::int64> (1797443864196));
+    EXPECT_EQ (utcTimestamp (moment), "2026-12-16T17:57:44.196Z");
+
+#if ! JUCE_WINDOWS
+    if (before != nullptr)
+        setenv ("TZ", saved.c_str(), 1);
+    else
+        unsetenv ("TZ");
+
+    tzset();
+#endif
 }
 
 TEST (StationReportFile, TheDigestIsSha256)

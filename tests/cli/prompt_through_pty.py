@@ -3,22 +3,39 @@
 to a file: standard input and error are a pseudo-terminal, which answers "yes" once the question
 is asked. Prints what the terminal showed, what went to the file, and the exit code, as JSON.
 
-    prompt_through_pty.py OUTPUT_FILE COMMAND [ARGS...]
+    prompt_through_pty.py [--ctrl-c] OUTPUT_FILE COMMAND [ARGS...]
+
+With --ctrl-c the person presses Ctrl+C at the question instead: the program runs in a session of
+its own with the pseudo-terminal as its controlling terminal, so that the terminal sends SIGINT to
+its whole foreground process group, as a shell's job gets it.
 """
 
+import fcntl
 import json
 import os
 import pty
 import select
 import subprocess
 import sys
+import termios
 import time
 
-out_path, command = sys.argv[1], sys.argv[2:]
+arguments = sys.argv[1:]
+ctrl_c = arguments[:1] == ["--ctrl-c"]
+if ctrl_c:
+    arguments = arguments[1:]
+out_path, command = arguments[0], arguments[1:]
 master, slave = pty.openpty()
 
+
+def take_the_terminal():
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 with open(out_path, "wb") as out:
-    process = subprocess.Popen(command, stdin=slave, stdout=out, stderr=slave, close_fds=True)
+    process = subprocess.Popen(command, stdin=slave, stdout=out, stderr=slave, close_fds=True,
+                               preexec_fn=take_the_terminal if ctrl_c else None)
 
 os.close(slave)
 shown = b""
@@ -36,7 +53,7 @@ while time.monotonic() < deadline:
             break
         shown += data
         if not answered and b'Type "yes" to go on' in shown:
-            os.write(master, b"yes\n")
+            os.write(master, b"\x03" if ctrl_c else b"yes\n")
             answered = True
     elif process.poll() is not None:
         break

@@ -1,3 +1,4 @@
+#include "device/UpgradeSafety.h"
 #include "platform/UpgradeLock.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,10 @@ TEST (UpgradeLock, ALockThatCannotBeOpenedIsReportedAsSuch)
         auto lock = makeSystemUpgradeLock (lockName);
         EXPECT_EQ (lock->tryAcquire(), Attempt::unavailable);
         EXPECT_FALSE (lock->isHeld());
+
+        // The refusal names the lock file, for whoever has to look into it.
+        EXPECT_TRUE (lockRefusalText (Attempt::unavailable, *lock).contains ("/tmp/" + lockName + ".lock"))
+            << lockRefusalText (Attempt::unavailable, *lock);
     }
 
     folder.deleteRecursively();

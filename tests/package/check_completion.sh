@@ -149,7 +149,7 @@ fi
 [[ -n $registration && $function != "$registration" ]] || { echo "0 passed, $failed failed"; exit 1; }
 
 # -- Commands.
-expect "commands" 'tarvexk7-upgrade ' ports versions upgrade reset
+expect "commands" 'tarvexk7-upgrade ' ports versions upgrade station reset
 expect "command by prefix" 'tarvexk7-upgrade re' reset
 expect "command after a global option" 'tarvexk7-upgrade --json up' upgrade
 expect "global options before a command" 'tarvexk7-upgrade --' --json --quiet --verbose --help --version
@@ -160,6 +160,10 @@ expect "upgrade options" 'tarvexk7-upgrade upgrade --' \
     --version --latest --port --recover --yes --wait --log --json --quiet --verbose --help
 expect "upgrade short options" 'tarvexk7-upgrade upgrade -' \
     --version --latest --port --recover --yes --wait --log --json --quiet --verbose --help -y -q -v -h
+expect "station options" 'tarvexk7-upgrade station --' \
+    --version --latest --count --report --recover --yes --wait --json --quiet --verbose --help
+expect "station: no --latest after an image file" 'tarvexk7-upgrade station Tarvex_K7_KV_1.11.bin --c' --count
+expect "no value for --count" 'tarvexk7-upgrade station --count '
 expect "reset options" 'tarvexk7-upgrade reset --' --wait --json --quiet --verbose --help
 expect "ports options" 'tarvexk7-upgrade ports --' --json --quiet --verbose --help
 expect "versions options" 'tarvexk7-upgrade versions -' --json --quiet --verbose --help -q -v -h
@@ -195,7 +199,9 @@ expect "no value for --version" 'tarvexk7-upgrade upgrade --version '
 cd "$IMAGES"
 expect_set "log file" 'tarvexk7-upgrade upgrade --latest --log ' Tarvex_K7_KV_1.11.bin OTHER.BIN notes.txt 'sub dir'
 expect_quoted "log file goes in quoted" 'tarvexk7-upgrade upgrade --log '
+expect_set "report file" 'tarvexk7-upgrade station --latest --report ' Tarvex_K7_KV_1.11.bin OTHER.BIN notes.txt 'sub dir'
 expect_set "image files and folders" 'tarvexk7-upgrade upgrade ' Tarvex_K7_KV_1.11.bin OTHER.BIN 'sub dir'
+expect_set "station's image files and folders" 'tarvexk7-upgrade station ' Tarvex_K7_KV_1.11.bin OTHER.BIN 'sub dir'
 expect_quoted "image file goes in quoted" 'tarvexk7-upgrade upgrade '
 expect_set "image after --" 'tarvexk7-upgrade upgrade --yes -- ' Tarvex_K7_KV_1.11.bin OTHER.BIN 'sub dir'
 expect "image in a folder with a space" 'tarvexk7-upgrade upgrade sub\ dir/' 'sub dir/inner.bin'

@@ -32,7 +32,7 @@ EXIT_CODES = {
     9: "No MIDI Output device", 10: "connect to hardware", 11: "erase existing firmware",
     12: "write new firmware", 13: "reset the device", 14: "did not come back", 15: "busy",
     16: "firmware upgrade mode", 17: "no MIDI system", 18: "station", 19: "reset:",
-    130: "stopped before the flash",
+    130: "before the flash started",
 }
 
 
@@ -165,7 +165,7 @@ class DebianPackage(unittest.TestCase):
             with self.subTest(section=heading):
                 self.assertIn(heading, page)
         synopsis = joined(page["SYNOPSIS"])
-        for command in ("ports", "versions", "upgrade", "reset"):
+        for command in ("ports", "versions", "upgrade", "station", "reset"):
             with self.subTest(synopsis=command):
                 self.assertIn(f"{CLI} {command}", synopsis)
         listed = {}

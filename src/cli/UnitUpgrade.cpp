@@ -10,6 +10,7 @@
 #include "../device/WireProtocol.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace zentor
@@ -194,13 +195,34 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     // in these counts, so its return is one more.
     tarvexPortsBefore = countTarvexOutputs();
     namedPortsBefore = countOutputsNamed (env.midi, target.controllerPort);
-    bootloadersBefore = countBootloaderUnits (env.midi);
+    bootloadersBefore = lastBootloaderCount = countBootloaderUnits (env.midi);
 
     // A recovery's first frame is the first thing it sends.
     keepLog (log, env, console);
 
+    // Other units' boot-loaders that show up while this one is flashed are counted, at each stage
+    // (the last, the reset, before this unit restarts): they must not be taken for this unit
+    // still being in its boot-loader.
+    struct Watch final : public UploadObserver
+    {
+        Watch (UploadObserver& displayToUse, std::function<void()> lookToUse)
+            : display (displayToUse), look (std::move (lookToUse)) {}
+
+        void uploadStageReached (UploadStage stage) override
+        {
+            look();
+            display.uploadStageReached (stage);
+        }
+
+        void uploadProgressed (int done, int total) override { display.uploadProgressed (done, total); }
+
+        UploadObserver& display;
+        std::function<void()> look;
+    } watch (display, [this]
+             { lastBootloaderCount = bootloadersBefore = juce::jmax (bootloadersBefore, countBootloaderUnits (env.midi)); });
+
     // A request to stop is not looked at until the session has ended: a flash is never cut short.
-    UploadSession session (env.midi, env.clock, kSupportedProductId, display);
+    UploadSession session (env.midi, env.clock, kSupportedProductId, watch);
     session.openPorts (target.bootloaderPort);
     session.setImage (image.bytes, image.file);
 
@@ -227,7 +249,13 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     Both together: another unit plugged in meanwhile adds a port without taking a boot-loader away. */
 bool UnitUpgrade::unitIsBack()
 {
-    if (countBootloaderUnits (env.midi) >= bootloadersBefore)
+    // Boot-loaders that came since (other units) are added as they are seen; this unit's is gone
+    // once fewer are listed than this unit's and theirs.
+    const auto bootloaders = countBootloaderUnits (env.midi);
+    bootloaderArrivals += juce::jmax (0, bootloaders - lastBootloaderCount);
+    lastBootloaderCount = bootloaders;
+
+    if (bootloaders >= bootloadersBefore + bootloaderArrivals)
         return false;
 
     if (target.recover)
@@ -249,6 +277,7 @@ Outcome UnitUpgrade::awaitReturn()
     }
 
     unitState = "back in normal mode";
+    unitBack = true;
     console.say (target.recover ? juce::String ("The controller is back in normal mode.")
                                 : "The controller is back in normal mode as " + quoted (target.controllerPort) + ".");
     return Outcome::ok();
@@ -273,26 +302,24 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
     if (spanEnd == SpanEnd::stoppedBeforeFlash)
         tarvexPortsBefore = countTarvexOutputs();
 
-    const auto outputs = env.midi.getOutputNames();
-    const auto leftInBootloader = std::any_of (outputs.begin(), outputs.end(), [] (const juce::String& name)
-                                               { return isResettableOutputName (name); });
-
-    if (leftInBootloader)
-        display.showStage (RunStage::resettingLeftovers);
-
-    const auto reset = resetBootloaderPorts (env.midi, env.clock, env.lock);
-
-    resetAtEnd = ! reset.reset.isEmpty();
-
-    if (resetAtEnd)
+    // A unit back in normal mode leaves behind only other units' boot-loaders, which came while it
+    // was upgraded: they are not this run's to restart.
+    if (! unitBack)
     {
-        juce::StringArray shown;
+        const auto outputs = env.midi.getOutputNames();
+        const auto leftInBootloader = std::any_of (outputs.begin(), outputs.end(), [] (const juce::String& name)
+                                                   { return isResettableOutputName (name); });
 
-        for (const auto& name : reset.reset)
-            shown.add (quoted (name));
+        if (leftInBootloader)
+            display.showStage (RunStage::resettingLeftovers);
 
-        log.note ("reset at the end: " + shown.joinIntoString (", "));
+        resetLeftovers();
     }
+    else
+    {
+        log.note ("the unit is back; no reset at the end");
+    }
+
 
     if (spanEnd == SpanEnd::stoppedBeforeFlash)
     {
@@ -313,6 +340,22 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
 
     log.note ("the upgrade span ends");
     return outcome;
+}
+
+void UnitUpgrade::resetLeftovers()
+{
+    const auto reset = resetBootloaderPorts (env.midi, env.clock, env.lock);
+    resetAtEnd = ! reset.reset.isEmpty();
+
+    if (resetAtEnd)
+    {
+        juce::StringArray shown;
+
+        for (const auto& name : reset.reset)
+            shown.add (quoted (name));
+
+        log.note ("reset at the end: " + shown.joinIntoString (", "));
+    }
 }
 
 int UnitUpgrade::countTarvexOutputs() const

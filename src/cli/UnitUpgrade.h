@@ -78,6 +78,7 @@ private:
     bool unitIsBack();
     Outcome awaitReturn();
     Outcome endSpan (Outcome outcome);
+    void resetLeftovers();
     int countTarvexOutputs() const;
 
     CliEnvironment& env;
@@ -87,7 +88,10 @@ private:
     Target target;
 
     int namedPortsBefore = 0;
-    int bootloadersBefore = 0;
+    int bootloadersBefore = 0;   // this unit's boot-loader and others' seen during the flash
+    int lastBootloaderCount = 0; // at the last look
+    int bootloaderArrivals = 0;  // other units' boot-loaders seen coming since the flash
+    bool unitBack = false;
     int tarvexPortsBefore = 0;
     double enterSentAtMs = 0.0;
     double bootloaderListedAtMs = 0.0;

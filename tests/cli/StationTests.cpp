@@ -4,6 +4,9 @@
 #include "cli/StationReport.h"
 #include "simulator/SimulatedOperator.h"
 
+#include <atomic>
+#include <thread>
+
 #if ! JUCE_WINDOWS
 #include <sys/stat.h>
 #endif
@@ -311,6 +314,64 @@ TEST_F (Station, ASecondUnitPluggedInBesideTheFirstIsLeftAlone)
     ASSERT_NE (second, nullptr);
     EXPECT_EQ (second->getReport().enterUpgradeMessages, 0);
     EXPECT_EQ (second->getReport().getFramesReceived(), 0);
+    second.reset();
+}
+
+// A unit in its boot-loader is plugged in while the first is being flashed. Its boot-loader bears
+// the same name: the station follows the unit it flashes (back in normal mode, a boot-loader fewer
+// than the units in their boot-loaders since), and leaves the other alone.
+TEST_F (Station, AUnitInItsBootloaderPluggedInDuringAFlashIsLeftAlone)
+{
+    auto first = normalUnit();
+    first.plan.blockServiceMs = 30;
+    startOperator ({ first });
+    std::unique_ptr<sim::SimulatedController> second;
+    std::atomic<bool> done { false };
+
+    stationEvents.readyForUnit = [this] (int unit)
+    {
+        if (unit == 1)
+            station->plugNext();
+    };
+    stationEvents.unplugAsked = [this, &second] (int)
+    {
+        station->after (20, [this, &second]
+                        {
+                            if (auto* unit = station->getUnit (0))
+                                unit->unplug();
+
+                            if (second != nullptr)
+                                second->unplug(); });
+    };
+
+    // The second comes once the first has a few blocks written.
+    std::thread person ([&]
+                        {
+                            while (! done)
+                            {
+                                if (auto* unit = station->getUnit (0); unit != nullptr && unit->getReport().blocksWritten.size() >= 3)
+                                {
+                                    station->after (0, [this, &second]
+                                                    { second = std::make_unique<sim::SimulatedController> (ports, interruptedUnitConfig (kImageSize, kBootloaderPort, 40)); });
+                                    return;
+                                }
+
+                                juce::Thread::sleep (2);
+                            } });
+
+    const auto status = run ({ "station", image.getFullPathName(), "--yes", "--json", "--count", "1" });
+    done = true;
+    person.join();
+    station.reset();
+
+    EXPECT_EQ (status, 0) << errors();
+    const auto lines = jsonLines (output());
+    ASSERT_EQ (lines.size(), 3u) << output();
+    EXPECT_EQ (lines[0]["result"].toString(), "upgraded") << juce::JSON::toString (lines[0]);
+    EXPECT_EQ (lines[1]["result"].toString(), "skipped");
+    EXPECT_EQ ((int) lines[1]["exitCode"], 16);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->getReport().getFramesReceived(), 0) << "the other unit was sent nothing, not even a reset";
     second.reset();
 }
 

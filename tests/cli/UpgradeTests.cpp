@@ -64,9 +64,13 @@ TEST_F (Upgrade, WholeUpgradeFlashesTheImageAndWaitsForTheControllerToComeBack)
 
 TEST_F (Upgrade, OnATerminalTheBarShowsStagePercentageAndSpeed)
 {
-    plugInUnit();
+    // A write long enough for the bar to be redrawn during it: the speed shows once measured.
+    auto& unit = plugInUnit();
+    sim::FaultPlan plan;
+    plan.blockServiceMs = 10;
+    unit.setFaultPlan (plan);
     outputIsTerminal = true;
-    const auto image = writeImage (kImageSize);
+    const auto image = writeImage (20000);
 
     ASSERT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 0) << errors();
 

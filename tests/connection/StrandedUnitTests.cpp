@@ -291,6 +291,74 @@ TEST_F (StrandedUnit, ClosingRightAfterEraseWaitsForTheBootloaderAndResetsIt)
     EXPECT_FALSE (upgradeLock.isHeld());
 }
 
+// A quit right after Erase, before the unit shows its boot-loader: the window stays live and says
+// what it waits for, and quits once the port is there, so that the reset at closing reaches it.
+TEST_F (StrandedUnit, AQuitRightAfterEraseWaitsInSightForTheBootloaderThenQuits)
+{
+    sim::ControllerConfig config;
+    config.restartTimeMs = 400;
+    auto& unit = plugInUnit (config);
+    makeWizard();
+    connect (kUnitPort);
+    wizard->eraseClicked();
+    ASSERT_EQ (unit.getMode(), sim::ControllerMode::restarting);
+
+    auto quitWithBootloaderListed = -1;
+    ASSERT_TRUE (wizard->deferQuitWhileUpgrading ([&]
+                                                  { quitWithBootloaderListed = countBootloaderUnits (ports); }));
+    EXPECT_EQ (wizard->getStatusText(), FirmwareUpgradeComponent::kQuitAwaitingBootloaderText);
+    EXPECT_EQ (enabledSteps(), "") << "nothing to click while the window waits to close";
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (quitWithBootloaderListed < 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (quitWithBootloaderListed, 1) << "the quit went ahead once the boot-loader was there";
+
+    closeWizard();
+    EXPECT_EQ (unit.getReport().resetFrames, 1);
+    EXPECT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+}
+
+// A quit held during the flash goes ahead once the flash and its reset are done: the closing does
+// not wait for the boot-loader that Erase once expected, which the flashed unit will never show again.
+TEST_F (StrandedUnit, AQuitDuringTheFlashClosesOnceTheFlashAndItsResetAreDone)
+{
+    sim::ControllerConfig config;
+    config.restartTimeMs = 0;
+    auto& unit = plugInUnit (config);
+    makeWizard();
+    connectAndErase (unit);
+    activate (kBootloaderPort);
+    loadImageFile (*wizard->getMidiInputHandler(), writeImage());
+
+    // Each block takes the unit a moment: the session polls while it writes.
+    sim::FaultPlan plan;
+    plan.blockServiceMs = 5;
+    unit.setFaultPlan (plan);
+
+    auto asked = false;
+    auto quit = false;
+    clock.onPoll = [&]
+    {
+        if (! asked && wizard->getStatusText() == "Installing...")
+            asked = wizard->deferQuitWhileUpgrading ([&]
+                                                     { quit = true; });
+    };
+
+    wizard->upgradeClicked();
+    clock.onPoll = nullptr;
+    EXPECT_TRUE (asked);
+    EXPECT_TRUE (quit) << "carried out once the session ended";
+    ASSERT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+
+    clock.pauses.clear();
+    closeWizard();
+    EXPECT_TRUE (clock.lengths().empty()) << "the closing waited for a boot-loader: " << clock.lengths().size() << " pauses";
+    EXPECT_EQ (unit.getReport().resetFrames, 1) << "the session's own reset, and no other";
+}
+
 TEST_F (StrandedUnit, TheWindowLeavesALogOfEachUpgrade)
 {
     const juce::TemporaryFile logs;
@@ -318,6 +386,9 @@ TEST_F (StrandedUnit, TheWindowLeavesALogOfEachUpgrade)
     loadImageFile (*wizard->getMidiInputHandler(), image);
     wizard->upgradeClicked();
     ASSERT_EQ (prompts.lastMessageBox()->title, "Firmware Upgrade Error");
+    EXPECT_TRUE (prompts.lastMessageBox()->message.startsWith ("Could not write new firmware\n\nThe log of this upgrade, for Zentor's support: "
+                                                              + logs.getFile().getFullPathName()))
+        << prompts.lastMessageBox()->message;
 
     // Switched off and on, it runs its old firmware again; sent into its boot-loader, then the
     // window closes.

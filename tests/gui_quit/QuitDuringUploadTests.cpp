@@ -82,3 +82,36 @@ TEST_F (QuitDuringUploadRealTime, OnceTheLoopIsStoppedWaitsStillRunTheirCourse)
     ASSERT_TRUE (wizard->getMidiInputHandler()->uploadFirmware().wasOk());
     expectFlashHolds (image);
 }
+
+// F1 during the flash opens no box: its modal loop would hold the upload up while it is open.
+TEST_F (QuitDuringUpload, F1DuringTheFlashOpensNoBox)
+{
+    sim::FaultPlan plan;
+    plan.blockServiceMs = 2;
+    plugInBootloader (plan);
+
+    FirmwareUpgraderApp::MainWindow window (platform);
+    auto& wizardInWindow = window.getWizard();
+    const auto image = makeImage (20000);
+    loadInto (wizardInWindow, image);
+
+    auto pressed = false;
+    onPoll = [&]
+    {
+        if (! pressed && wizardInWindow.getStatusText() == "Installing...")
+            pressed = window.keyPressed (juce::KeyPress (juce::KeyPress::F1Key));
+    };
+
+    wizardInWindow.upgradeClicked();
+
+    EXPECT_TRUE (pressed) << "the key was taken";
+    expectFlashHolds (image);
+
+    for (const auto& box : prompts.messageBoxes())
+        EXPECT_NE (box.title, aboutBoxTitle()) << "no About box during the flash";
+
+    // Afterwards F1 shows it again.
+    window.keyPressed (juce::KeyPress (juce::KeyPress::F1Key));
+    ASSERT_NE (prompts.lastMessageBox(), nullptr);
+    EXPECT_EQ (prompts.lastMessageBox()->title, aboutBoxTitle());
+}

@@ -60,6 +60,11 @@ screenshot: build
 	@UPGRADER_SCREENSHOT_DIR=$(CURDIR)/docs/walkthrough scripts/with-display.sh \
 	    $(BUILD)/gui_e2e_tests --gtest_filter='*Catalogue*'
 
+# The README's sample outputs, taken again from the command-line demo (scripts/readme-outputs.py).
+.PHONY: readme-outputs
+readme-outputs: build
+	@/usr/bin/python3 scripts/readme-outputs.py $(BUILD)
+
 install: build
 	cmake --install $(BUILD)
 

@@ -146,14 +146,15 @@ private:
             return loaded;
         }
 
-        if (localImage)
-            if (const auto system = env.midi.checkMidiSystem(); system.failed())
-                return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
 
         imageName = image.address.isNotEmpty() ? image.name + " " + image.version : image.file.getFileName();
         imageSha256 = sha256Hex (image.bytes);
         console.say ("Image: " + displaySafe (image.address.isNotEmpty() ? image.address : image.file.getFullPathName()) + " ("
                      + juce::String (image.bytes.getSize()) + " bytes, SHA-256 " + imageSha256 + ")");
+
+        if (localImage)
+            if (const auto system = env.midi.checkMidiSystem(); system.failed())
+                return Outcome::fail (ExitCode::noMidiSystem, system.getErrorMessage());
 
         if (options.reportFile != juce::File())
         {
@@ -350,14 +351,14 @@ private:
             line << " in " << juce::String (seconds, 1) << " s. Unplug it.";
         else if (result == UnitResult::failed)
             line << " in " << juce::String (seconds, 1) << " s, exit code " << toInt (code) << ": " << oneLine (outcome.message) << " Unplug it.";
+        else
+            line << ": " << oneLine (outcome.message) << " Unplug it.";
 
         if (afterword.isNotEmpty())
             line << " " << afterword;
 
         if (namedLog != juce::File())
             line << " Log: " << displaySafe (namedLog.getFullPathName());
-        else
-            line << ": " << oneLine (outcome.message) << " Unplug it.";
 
         if (pendingLine.isNotEmpty())
         {

@@ -222,3 +222,11 @@ TEST_F (Command, TheReadmesExitCodesAreTheProgramsOwn)
 
     EXPECT_EQ (documented, programs);
 }
+
+// --quiet hides the talk around a command's result, not the result.
+TEST_F (Command, QuietKeepsWhatTheCommandWasAskedFor)
+{
+    plugInUnit();
+    ASSERT_EQ (run ({ "-q", "ports" }), 0) << errors();
+    EXPECT_TRUE (output().contains (kUnitPort)) << output();
+}

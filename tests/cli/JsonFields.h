@@ -39,8 +39,10 @@ public:
 
     /** Checks a document: every field it has is described for every document or for its kind
         ("usage error", "help", "version", or the command), with the type described; every field
-        described as "always" is there. */
-    void check (const juce::var& document) const
+        the README promises for such a document is there: "always", "on failure" / "on success" by
+        its ok, a station's "unit lines" / "summary" by its event, and a condition ("once the image
+        was had") when the caller says it holds. */
+    void check (const juce::var& document, const juce::StringArray& conditions = {}) const
     {
         ASSERT_TRUE (document.isObject()) << juce::JSON::toString (document);
         const auto command = document["command"].toString();
@@ -69,9 +71,10 @@ public:
             {
                 for (const auto& [name, field] : found->second)
                 {
-                    if (field.present == "always")
+                    if (isPromised (field.present, document, conditions))
                     {
-                        EXPECT_TRUE (document.hasProperty (juce::Identifier (name))) << kind << " lacks \"" << name << "\"";
+                        EXPECT_TRUE (document.hasProperty (juce::Identifier (name))) << kind << " lacks \"" << name << "\" ("
+                                                                                      << field.present << ")";
                     }
                 }
             }
@@ -79,6 +82,34 @@ public:
     }
 
 private:
+    /** Whether a field present as the README says ("always", "summary, once the image was had"...)
+        must be in this document. */
+    static bool isPromised (const juce::String& present, const juce::var& document, const juce::StringArray& conditions)
+    {
+        const auto when = present.upToFirstOccurrenceOf (", once ", false, false);
+        const auto condition = present.fromFirstOccurrenceOf (", once ", false, false);
+
+        if (condition.isNotEmpty() && ! conditions.contains ("once " + condition))
+            return false;
+
+        if (when.startsWith ("once "))
+            return conditions.contains (when);
+
+        const auto event = document["event"].toString();
+        const auto ok = (bool) document["ok"];
+
+        for (const auto& part : juce::StringArray::fromTokens (when, ",", ""))
+        {
+            const auto word = part.trim();
+
+            if (word == "always" || (word == "on failure" && ! ok) || (word == "on success" && ok)
+                || (word == "summary" && event == "summary") || (word == "unit lines" && event == "unit"))
+                return true;
+        }
+
+        return false;
+    }
+
     struct Field
     {
         juce::String type;

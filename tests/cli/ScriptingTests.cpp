@@ -2,6 +2,7 @@
 #include "JsonFields.h"
 #include "LogFiles.h"
 #include "TestPlatform.h"
+#include "TestUnits.h"
 
 #include "cli/Catalogue.h"
 #include "device/UpgradeLog.h"
@@ -344,6 +345,23 @@ juce::File writeLog (const juce::File& folder, const juce::String& name, const c
 
 } // namespace
 
+// The log folder cannot take a log (it lies below a file): the person is told once, on the error
+// stream, and the upgrade goes on; the JSON says there is no log.
+TEST_F (Scripting, ALogFolderThatCannotTakeALogIsSaidOnceAndTheUpgradeGoesOn)
+{
+    plugInUnit();
+    const juce::TemporaryFile blocked;
+    ASSERT_TRUE (blocked.getFile().create());
+    logDirectory = blocked.getFile().getChildFile ("tarvexk7-upgrader/logs");
+
+    EXPECT_EQ (run ({ "--json", "upgrade", writeImage (kImageSize).getFullPathName(), "--yes" }), 0) << errors();
+    EXPECT_EQ (errors().indexOf ("The log of this upgrade cannot be written"), errors().lastIndexOf ("The log of this upgrade cannot be written"));
+    EXPECT_TRUE (errors().contains ("The log of this upgrade cannot be written")) << errors();
+    EXPECT_TRUE (errors().contains (blocked.getFile().getFullPathName())) << errors();
+    EXPECT_TRUE (json()["log"].isVoid()) << output();
+    EXPECT_TRUE ((bool) json()["ok"]);
+}
+
 #if ! JUCE_WINDOWS
 // --log names a file a person chose: it is written, never deleted or replaced; what cannot take a
 // log is refused before anything is sent.
@@ -519,6 +537,11 @@ TEST_F (Scripting, EveryCommandsDocumentIsWhatTheReadmeDescribes)
         { "--json", "--version" },
         { "--json", "upgrade", "--port" },
         { "--json", "ports", "--yes" },
+        // --json anywhere before "--", after what is wrong too.
+        { "upgrade", "--bogus", "--json" },
+        { "frob", "--json" },
+        { "upgrade", image.getFullPathName(), "--wait", "abc", "--json" },
+        { "--version", "upgrade", "--json" },
     };
 
     plugInUnit();
@@ -545,6 +568,48 @@ TEST_F (Scripting, EveryCommandsDocumentIsWhatTheReadmeDescribes)
     units.clear();
     plugInUnit (stuck);
     run ({ "--json", "upgrade", image.getFullPathName(), "--recover", "--yes" });
-    fields.check (json());
+    fields.check (json(), { "once had", "once listed" });
     EXPECT_EQ (json()["bootloader"]["kind"].toString(), "bootloader");
+
+    // A reset that left a unit in its boot-loader says why.
+    units.clear();
+    plugInUnit (interruptedUnitConfig (kImageSize * 10, kBootloaderPort, 20));
+    EXPECT_EQ (run ({ "--json", "reset", "--wait", "1" }), 19);
+    fields.check (json());
+    EXPECT_TRUE (json()["message"].toString().contains ("boot-loader")) << output();
+
+    // Stations that end before their first unit: the summary has every field all the same.
+    units.clear();
+    struct StationRun
+    {
+        const char* what;
+        juce::StringArray args;
+        bool stopped;
+        int exitCode;
+    };
+
+    const StationRun stations[] {
+        { "a report that is no file", { "--json", "station", image.getFullPathName(), "--yes", "--report", "/dev/null" }, false, 1 },
+        { "stopped before the first unit", { "--json", "station", image.getFullPathName(), "--yes" }, true, 130 },
+    };
+
+    for (const auto& station : stations)
+    {
+        SCOPED_TRACE (station.what);
+        interrupted = station.stopped;
+        EXPECT_EQ (run (station.args), station.exitCode) << errors();
+        interrupted = false;
+
+        EXPECT_EQ (juce::StringArray::fromLines (output().trim()).size(), 1) << output();
+        fields.check (json(), { "once the image was had" });
+        EXPECT_EQ ((bool) json()["stopped"], station.stopped);
+    }
+
+    // Without a MIDI system, the image is still had first (a local file): its fields are there.
+    NoMidiSystem noSystem;
+    juce::MemoryOutputStream said, complained;
+    juce::MemoryInputStream noInput (nullptr, 0, false);
+    CliEnvironment env (noSystem, *clock, lock, serverBaseUrl, said, complained, noInput, interrupted);
+    EXPECT_EQ (runCommandLine ({ "--json", "station", image.getFullPathName(), "--yes" }, env), 17);
+    fields.check (juce::JSON::parse (said.toString()), { "once the image was had" });
 }

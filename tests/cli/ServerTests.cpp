@@ -1,5 +1,6 @@
 #include "CliFixture.h"
 #include "JsonFields.h"
+#include "LogFiles.h"
 #include "ServerFixture.h"
 
 using namespace zentor;
@@ -114,6 +115,44 @@ TEST_F (CliWithServer, CatalogueFailuresAreRefusedBeforeAnythingIsSent)
         EXPECT_TRUE (cli.errors().contains (c.errorHas)) << cli.errors();
         EXPECT_EQ (unit.getReport().enterUpgradeMessages, 0);
     }
+}
+
+// A download that fails says the window's text; --verbose and the log add which image, from where,
+// and why: the server's status, the size limit.
+TEST_F (CliWithServer, AFailedDownloadSaysWhichImageAndWhyInTheLogAndWithVerbose)
+{
+    const auto folder = testFolder();
+    server->writeFile (folder + "/firmware.xml", catalogueXml ({ { "187", "K7 Firmware", "9.1", "k7/gone.bin" },
+                                                                 { "187", "K7 Firmware", "9.2", "k7/huge.bin" } }));
+    juce::MemoryBlock huge;
+    huge.setSize (5 * 1024 * 1024, true);
+    server->writeFile (folder + "/k7/huge.bin", huge);
+
+    const juce::TemporaryFile logs;
+    cli.logDirectory = logs.getFile();
+
+    struct Case
+    {
+        const char* version;
+        const char* why;
+    };
+
+    for (const auto& c : { Case { "9.1", "the server answered 404" }, Case { "9.2", "larger than the limit" } })
+    {
+        SCOPED_TRACE (c.version);
+        cli.units.clear();
+        cli.plugInUnit();
+        EXPECT_EQ (cli.run ({ "upgrade", "--version", c.version, "--yes", "-v" }), 6);
+        EXPECT_TRUE (cli.errors().contains ("Could not download firmware file")) << cli.errors();
+        EXPECT_TRUE (cli.errors().contains (c.why)) << cli.errors();
+        EXPECT_TRUE (cli.errors().contains ("v" + juce::String (c.version) + " from " + server->httpsBase (folder))) << cli.errors();
+    }
+
+    // Each failed download has its log, though nothing was sent, and it says the same.
+    const auto files = logs.getFile().findChildFiles (juce::File::findFiles, false, "*.log");
+    ASSERT_EQ (files.size(), 2);
+    EXPECT_EQ (countLogsHolding (files, { "download of K7 Firmware v9.1", "the server answered 404", "result: failed, exit code 6" }), 1);
+    EXPECT_EQ (countLogsHolding (files, { "download of K7 Firmware v9.2", "larger than the limit" }), 1);
 }
 
 TEST_F (CliWithServer, CatalogueTextReachesTheTerminalEscapedAndTheJsonEncodedOnce)

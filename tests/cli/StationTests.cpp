@@ -386,6 +386,11 @@ TEST_F (Station, AUnitPluggedInBeforeTheStationStartedIsNotTaken)
 
     EXPECT_EQ (status, 0) << errors();
     EXPECT_TRUE (output().contains ("Unplug the units that are plugged in now")) << output();
+
+    // The unit's line, on standard output: its result and when to unplug it, nothing more.
+    const auto unitLine = output().fromFirstOccurrenceOf ("Unit 1 on ", true, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (unitLine.startsWith ("Unit 1 on \"TARVEX K7 Kestrin Vale\": upgraded in ")) << output();
+    EXPECT_TRUE (unitLine.endsWith (" s. Unplug it.")) << unitLine;
     EXPECT_EQ (before.getReport().enterUpgradeMessages, 0);
     EXPECT_TRUE (flashHolds (reportOf (0), image));
 }

@@ -40,8 +40,9 @@ const ConnectRow kConnectRows[] {
       0, "Connect, Erase", " tarvex-k7 kv ", 187, ConnectionFixture::kProductTitle, nullptr },
     { "NotRecognisedDebugModeOn", true, "USB Audio Device",
       0, "Connect, Erase", "USB Audio Device", 187, ConnectionFixture::kProductTitle, nullptr },
+    // In debug mode too: Erase would send a boot-loader the enter-upgrade-mode message.
     { "UpgradePortDebugModeOn", true, "Zentor firmware upgrade",
-      0, "Connect, Erase", "Zentor firmware upgrade", 187, ConnectionFixture::kProductTitle, nullptr },
+      -1, "Connect", "Zentor firmware upgrade", 2000, ConnectionFixture::kProductTitle, nullptr, true },
     { "NotRecognisedDebugModeOff", false, "USB Audio Device",
       -1, "Connect", "USB Audio Device", 2000, ConnectionFixture::kProductTitle, kNotUpgradableText },
     { "DisplayNameIsNoPortName", false, "TarvexK7 (Kestrin Vale)",

@@ -11,24 +11,36 @@ target_link_libraries (juce_modules PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 
 set (UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7Upgrader> $<TARGET_FILE:TarvexK7UpgraderDemo>)
 
-# One version resource for every program. The GUI programs' resource script (written by
-# juce_add_gui_app, with their icon) includes it in place of its own version block.
+# One version resource and one application manifest for every program. The GUI programs' resource
+# script (written by juce_add_gui_app, with their icon) includes them in place of its own version block.
 string (REPLACE "." "," UPGRADER_VERSION_COMMAS "${UPGRADER_VERSION_STRING}.0.0")
+set (UPGRADER_MANIFEST "${CMAKE_BINARY_DIR}/generated/upgrader.manifest")
 configure_file (packaging/windows/version.rc.in "${CMAKE_BINARY_DIR}/generated/upgrader-version.rc" @ONLY)
+configure_file (packaging/windows/upgrader.manifest.in "${UPGRADER_MANIFEST}" @ONLY)
+configure_file (packaging/windows/program.rc.in "${CMAKE_BINARY_DIR}/generated/upgrader-program.rc" @ONLY)
+set (UPGRADER_PROGRAM_RC_FILES "${CMAKE_BINARY_DIR}/generated/upgrader-program.rc"
+     "${CMAKE_BINARY_DIR}/generated/upgrader-version.rc" "${UPGRADER_MANIFEST}")
 # A resource-compiler flag rather than a target definition, which juce_add_gui_app would also write to
 # a file that must not differ by language. The quotes are escaped twice: windres runs its own
 # preprocessor through a shell.
-set (UPGRADER_RC_FILE_DEFINE [[-DJUCE_USER_DEFINED_RC_FILE=\\\"upgrader-version.rc\\\"]])
+set (UPGRADER_RC_FILE_DEFINE [[-DJUCE_USER_DEFINED_RC_FILE=\\\"upgrader-program.rc\\\"]])
 set (CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/generated ${UPGRADER_RC_FILE_DEFINE}")
+foreach (gui_program TarvexK7Upgrader TarvexK7UpgraderDemo)
+    get_target_property (gui_program_code ${gui_program} JUCE_GENERATED_SOURCES_DIRECTORY)
+    set_source_files_properties ("${gui_program_code}/resources.rc" PROPERTIES OBJECT_DEPENDS "${UPGRADER_PROGRAM_RC_FILES}")
+endforeach()
 
-# The command-line upgrader is no JUCE GUI app: its resource script is ours, with the icon that
+# The command-line programs are no JUCE GUI apps: their resource script is ours, with the icon that
 # juceaide makes for the GUI program.
 set (UPGRADER_ICON "${CMAKE_BINARY_DIR}/TarvexK7Upgrader_artefacts/JuceLibraryCode/icon.ico")
 configure_file (packaging/windows/cli.rc.in "${CMAKE_BINARY_DIR}/generated/cli.rc" @ONLY)
-target_sources (TarvexK7Upgrade PRIVATE "${CMAKE_BINARY_DIR}/generated/cli.rc")
-set_source_files_properties ("${CMAKE_BINARY_DIR}/generated/cli.rc" PROPERTIES OBJECT_DEPENDS "${UPGRADER_ICON}")
-add_dependencies (TarvexK7Upgrade TarvexK7Upgrader)
-set (UPGRADER_CONSOLE_PROGRAMS --console $<TARGET_FILE:TarvexK7Upgrade>)
+set_source_files_properties ("${CMAKE_BINARY_DIR}/generated/cli.rc" PROPERTIES OBJECT_DEPENDS
+                             "${UPGRADER_ICON};${UPGRADER_PROGRAM_RC_FILES}")
+foreach (console_program TarvexK7Upgrade TarvexK7UpgradeDemo)
+    target_sources (${console_program} PRIVATE "${CMAKE_BINARY_DIR}/generated/cli.rc")
+    add_dependencies (${console_program} TarvexK7Upgrader)
+endforeach()
+set (UPGRADER_CONSOLE_PROGRAMS --console $<TARGET_FILE:TarvexK7Upgrade> $<TARGET_FILE:TarvexK7UpgradeDemo>)
 set (UPGRADER_CONSOLE_TARGETS TarvexK7Upgrade)
 set (UPGRADER_INSTALLER_CLI "-DCLI_EXE=$<TARGET_FILE:TarvexK7Upgrade>")
 

@@ -65,9 +65,29 @@ add_custom_command (
     VERBATIM
     COMMENT "Making the installer's picture")
 
-# The licences of what the programs contain (JUCE, zlib, libpng, libjpeg-turbo, the MinGW-w64 and GCC
-# runtimes), assembled from the copyright files of the Debian packages the build uses.
-set (UPGRADER_NOTICES "${CMAKE_SOURCE_DIR}/packaging/windows/third-party-notices.txt")
+# The text files installed beside the programs, with Windows' line endings: the upgrader's licence,
+# the licences of what the programs contain (JUCE, zlib, libpng, libjpeg-turbo, the MinGW-w64 and GCC
+# runtimes: the notices, assembled from the copyright files of the Debian packages the build uses)
+# and the complete licence texts those point to, which Debian keeps in a folder of its own.
+set (UPGRADER_WINDOWS_TEXT_DIR "${CMAKE_BINARY_DIR}/generated/windows-text")
+set (UPGRADER_WINDOWS_TEXT_SOURCES
+     LICENSE.txt "${CMAKE_SOURCE_DIR}/LICENSE"
+     THIRD-PARTY-NOTICES.txt "${CMAKE_SOURCE_DIR}/packaging/windows/third-party-notices.txt")
+foreach (licence GPL-2 LGPL-2 LGPL-2.1 Apache-2.0)
+    list (APPEND UPGRADER_WINDOWS_TEXT_SOURCES ${licence}.txt "/usr/share/common-licenses/${licence}")
+endforeach()
+set (UPGRADER_WINDOWS_TEXTS)
+while (UPGRADER_WINDOWS_TEXT_SOURCES)
+    list (POP_FRONT UPGRADER_WINDOWS_TEXT_SOURCES text_name text_source)
+    add_custom_command (
+        OUTPUT "${UPGRADER_WINDOWS_TEXT_DIR}/${text_name}"
+        COMMAND "${CMAKE_COMMAND}" "-DINPUT=${text_source}" "-DOUTPUT=${UPGRADER_WINDOWS_TEXT_DIR}/${text_name}"
+                -P "${CMAKE_SOURCE_DIR}/cmake/WindowsText.cmake"
+        DEPENDS "${text_source}" "${CMAKE_SOURCE_DIR}/cmake/WindowsText.cmake"
+        VERBATIM)
+    list (APPEND UPGRADER_WINDOWS_TEXTS "${UPGRADER_WINDOWS_TEXT_DIR}/${text_name}")
+endwhile()
+
 set (UPGRADER_INSTALLER "${CMAKE_BINARY_DIR}/TarvexK7-Upgrader-${UPGRADER_VERSION_STRING}-win64-setup.exe")
 add_custom_command (
     OUTPUT "${UPGRADER_INSTALLER}"
@@ -77,13 +97,12 @@ add_custom_command (
             "-DAPP_EXE=$<TARGET_FILE:TarvexK7Upgrader>"
             "-DAPP_ICON=${UPGRADER_ICON}"
             ${UPGRADER_INSTALLER_CLI}
-            "-DLICENSE_FILE=${CMAKE_SOURCE_DIR}/LICENSE"
-            "-DNOTICES_FILE=${UPGRADER_NOTICES}"
+            "-DTEXT_DIR=${UPGRADER_WINDOWS_TEXT_DIR}"
             "-DFINISH_BITMAP=${UPGRADER_FINISH_BITMAP}"
             "-DOUT_FILE=${UPGRADER_INSTALLER}"
             "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi"
-    DEPENDS TarvexK7Upgrader ${UPGRADER_CONSOLE_TARGETS} "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi" "${CMAKE_SOURCE_DIR}/LICENSE"
-            "${UPGRADER_NOTICES}" "${UPGRADER_FINISH_BITMAP}"
+    DEPENDS TarvexK7Upgrader ${UPGRADER_CONSOLE_TARGETS} "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi"
+            ${UPGRADER_WINDOWS_TEXTS} "${UPGRADER_FINISH_BITMAP}"
     VERBATIM
     COMMENT "Making the Windows installer")
 add_custom_target (windows_installer ALL DEPENDS "${UPGRADER_INSTALLER}")

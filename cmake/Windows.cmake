@@ -11,24 +11,36 @@ target_link_libraries (juce_modules PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 
 set (UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7Upgrader> $<TARGET_FILE:TarvexK7UpgraderDemo>)
 
-# One version resource for every program. The GUI programs' resource script (written by
-# juce_add_gui_app, with their icon) includes it in place of its own version block.
+# One version resource and one application manifest for every program. The GUI programs' resource
+# script (written by juce_add_gui_app, with their icon) includes them in place of its own version block.
 string (REPLACE "." "," UPGRADER_VERSION_COMMAS "${UPGRADER_VERSION_STRING}.0.0")
+set (UPGRADER_MANIFEST "${CMAKE_BINARY_DIR}/generated/upgrader.manifest")
 configure_file (packaging/windows/version.rc.in "${CMAKE_BINARY_DIR}/generated/upgrader-version.rc" @ONLY)
+configure_file (packaging/windows/upgrader.manifest.in "${UPGRADER_MANIFEST}" @ONLY)
+configure_file (packaging/windows/program.rc.in "${CMAKE_BINARY_DIR}/generated/upgrader-program.rc" @ONLY)
+set (UPGRADER_PROGRAM_RC_FILES "${CMAKE_BINARY_DIR}/generated/upgrader-program.rc"
+     "${CMAKE_BINARY_DIR}/generated/upgrader-version.rc" "${UPGRADER_MANIFEST}")
 # A resource-compiler flag rather than a target definition, which juce_add_gui_app would also write to
 # a file that must not differ by language. The quotes are escaped twice: windres runs its own
 # preprocessor through a shell.
-set (UPGRADER_RC_FILE_DEFINE [[-DJUCE_USER_DEFINED_RC_FILE=\\\"upgrader-version.rc\\\"]])
+set (UPGRADER_RC_FILE_DEFINE [[-DJUCE_USER_DEFINED_RC_FILE=\\\"upgrader-program.rc\\\"]])
 set (CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/generated ${UPGRADER_RC_FILE_DEFINE}")
+foreach (gui_program TarvexK7Upgrader TarvexK7UpgraderDemo)
+    get_target_property (gui_program_code ${gui_program} JUCE_GENERATED_SOURCES_DIRECTORY)
+    set_source_files_properties ("${gui_program_code}/resources.rc" PROPERTIES OBJECT_DEPENDS "${UPGRADER_PROGRAM_RC_FILES}")
+endforeach()
 
-# The command-line upgrader is no JUCE GUI app: its resource script is ours, with the icon that
+# The command-line programs are no JUCE GUI apps: their resource script is ours, with the icon that
 # juceaide makes for the GUI program.
 set (UPGRADER_ICON "${CMAKE_BINARY_DIR}/TarvexK7Upgrader_artefacts/JuceLibraryCode/icon.ico")
 configure_file (packaging/windows/cli.rc.in "${CMAKE_BINARY_DIR}/generated/cli.rc" @ONLY)
-target_sources (TarvexK7Upgrade PRIVATE "${CMAKE_BINARY_DIR}/generated/cli.rc")
-set_source_files_properties ("${CMAKE_BINARY_DIR}/generated/cli.rc" PROPERTIES OBJECT_DEPENDS "${UPGRADER_ICON}")
-add_dependencies (TarvexK7Upgrade TarvexK7Upgrader)
-set (UPGRADER_CONSOLE_PROGRAMS --console $<TARGET_FILE:TarvexK7Upgrade>)
+set_source_files_properties ("${CMAKE_BINARY_DIR}/generated/cli.rc" PROPERTIES OBJECT_DEPENDS
+                             "${UPGRADER_ICON};${UPGRADER_PROGRAM_RC_FILES}")
+foreach (console_program TarvexK7Upgrade TarvexK7UpgradeDemo)
+    target_sources (${console_program} PRIVATE "${CMAKE_BINARY_DIR}/generated/cli.rc")
+    add_dependencies (${console_program} TarvexK7Upgrader)
+endforeach()
+set (UPGRADER_CONSOLE_PROGRAMS --console $<TARGET_FILE:TarvexK7Upgrade> $<TARGET_FILE:TarvexK7UpgradeDemo>)
 set (UPGRADER_CONSOLE_TARGETS TarvexK7Upgrade)
 set (UPGRADER_INSTALLER_CLI "-DCLI_EXE=$<TARGET_FILE:TarvexK7Upgrade>")
 
@@ -53,9 +65,29 @@ add_custom_command (
     VERBATIM
     COMMENT "Making the installer's picture")
 
-# The licences of what the programs contain (JUCE, zlib, libpng, libjpeg-turbo, the MinGW-w64 and GCC
-# runtimes), assembled from the copyright files of the Debian packages the build uses.
-set (UPGRADER_NOTICES "${CMAKE_SOURCE_DIR}/packaging/windows/third-party-notices.txt")
+# The text files installed beside the programs, with Windows' line endings: the upgrader's licence,
+# the licences of what the programs contain (JUCE, zlib, libpng, libjpeg-turbo, the MinGW-w64 and GCC
+# runtimes: the notices, assembled from the copyright files of the Debian packages the build uses)
+# and the complete licence texts those point to, which Debian keeps in a folder of its own.
+set (UPGRADER_WINDOWS_TEXT_DIR "${CMAKE_BINARY_DIR}/generated/windows-text")
+set (UPGRADER_WINDOWS_TEXT_SOURCES
+     LICENSE.txt "${CMAKE_SOURCE_DIR}/LICENSE"
+     THIRD-PARTY-NOTICES.txt "${CMAKE_SOURCE_DIR}/packaging/windows/third-party-notices.txt")
+foreach (licence GPL-2 LGPL-2 LGPL-2.1 Apache-2.0)
+    list (APPEND UPGRADER_WINDOWS_TEXT_SOURCES ${licence}.txt "/usr/share/common-licenses/${licence}")
+endforeach()
+set (UPGRADER_WINDOWS_TEXTS)
+while (UPGRADER_WINDOWS_TEXT_SOURCES)
+    list (POP_FRONT UPGRADER_WINDOWS_TEXT_SOURCES text_name text_source)
+    add_custom_command (
+        OUTPUT "${UPGRADER_WINDOWS_TEXT_DIR}/${text_name}"
+        COMMAND "${CMAKE_COMMAND}" "-DINPUT=${text_source}" "-DOUTPUT=${UPGRADER_WINDOWS_TEXT_DIR}/${text_name}"
+                -P "${CMAKE_SOURCE_DIR}/cmake/WindowsText.cmake"
+        DEPENDS "${text_source}" "${CMAKE_SOURCE_DIR}/cmake/WindowsText.cmake"
+        VERBATIM)
+    list (APPEND UPGRADER_WINDOWS_TEXTS "${UPGRADER_WINDOWS_TEXT_DIR}/${text_name}")
+endwhile()
+
 set (UPGRADER_INSTALLER "${CMAKE_BINARY_DIR}/TarvexK7-Upgrader-${UPGRADER_VERSION_STRING}-win64-setup.exe")
 add_custom_command (
     OUTPUT "${UPGRADER_INSTALLER}"
@@ -65,13 +97,12 @@ add_custom_command (
             "-DAPP_EXE=$<TARGET_FILE:TarvexK7Upgrader>"
             "-DAPP_ICON=${UPGRADER_ICON}"
             ${UPGRADER_INSTALLER_CLI}
-            "-DLICENSE_FILE=${CMAKE_SOURCE_DIR}/LICENSE"
-            "-DNOTICES_FILE=${UPGRADER_NOTICES}"
+            "-DTEXT_DIR=${UPGRADER_WINDOWS_TEXT_DIR}"
             "-DFINISH_BITMAP=${UPGRADER_FINISH_BITMAP}"
             "-DOUT_FILE=${UPGRADER_INSTALLER}"
             "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi"
-    DEPENDS TarvexK7Upgrader ${UPGRADER_CONSOLE_TARGETS} "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi" "${CMAKE_SOURCE_DIR}/LICENSE"
-            "${UPGRADER_NOTICES}" "${UPGRADER_FINISH_BITMAP}"
+    DEPENDS TarvexK7Upgrader ${UPGRADER_CONSOLE_TARGETS} "${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi"
+            ${UPGRADER_WINDOWS_TEXTS} "${UPGRADER_FINISH_BITMAP}"
     VERBATIM
     COMMENT "Making the Windows installer")
 add_custom_target (windows_installer ALL DEPENDS "${UPGRADER_INSTALLER}")

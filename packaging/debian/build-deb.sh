@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian package from a built tree: what `cmake --install` puts under /usr (the programs
 # stripped, the man pages gzipped), a man page for every program, the copyright and changelog, the
-# lintian overrides (each with its reason), and Depends computed from the binaries by dpkg-shlibdeps.
+# lintian overrides (each with its reason), and Depends computed from the binaries by dpkg-shlibdeps,
+# with the packages of the libraries the programs load at run time (dlopened-libraries).
 #
 #   packaging/debian/build-deb.sh BUILD_DIR OUT_DIR VERSION
 set -eu
@@ -72,6 +73,20 @@ done
 depends=$(cd "$stage" && dpkg-shlibdeps -O "$@" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "build-deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 rm -rf "$stage/debian"
+
+# Each library loaded at run time, as the package that holds it declares it for the programs linked
+# with it (its shlibs entry, "libX11 6 libx11-6 (>= ...)"), unless Depends names that package already.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for soname in $(grep -v '^#' "$here/dlopened-libraries"); do
+    owner=$(dpkg-query -S "/usr/lib/$multiarch/$soname" | cut -d: -f1)
+    entry=$(dpkg-query --control-show "$owner:$arch" shlibs | awk -v name="${soname%%.so.*}" -v version="${soname##*.so.}" \
+        '$1 == name && $2 == version { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }')
+    [ -n "$entry" ] || { echo "build-deb.sh: $owner declares no shlibs entry for $soname" >&2; exit 1; }
+    case ", $depends," in
+        *", ${entry%% *} "* | *", ${entry%% *},"*) ;;
+        *) depends="$depends, $entry" ;;
+    esac
+done
 
 mkdir -p "$root/DEBIAN"
 (cd "$root" && find usr -type f -exec md5sum {} + | sort -k 2) > "$root/DEBIAN/md5sums"

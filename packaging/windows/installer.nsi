@@ -4,8 +4,9 @@
 ;   APP_EXE      the stripped tarvexk7-upgrader.exe
 ;   CLI_EXE      tarvexk7-upgrade.exe (optional: the command-line upgrader, when it is built)
 ;   APP_ICON     the application's .ico
-;   LICENSE_FILE the licence shown before installing
-;   NOTICES_FILE the third-party notices (the licences of the libraries compiled into the programs)
+;   TEXT_DIR     the text files installed beside the programs, with Windows' line endings: LICENSE.txt
+;                (also shown before installing), THIRD-PARTY-NOTICES.txt (the licences of the libraries
+;                compiled into the programs) and the complete licence texts the notices point to
 ;   FINISH_BITMAP the welcome/finish page's picture (164 x 314 BMP made from the application's icon)
 ;   OUT_FILE     where the installer goes
 ;
@@ -15,6 +16,8 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
+; Sharp text at every display scale: without it Windows draws the pages at 96 dpi and stretches them.
+ManifestDPIAware true
 
 !define SHORT_NAME "TarvexK7 Upgrader"
 !define COMPANY "Zentor Instruments"
@@ -54,9 +57,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
 ; The GPL asks for no acceptance: it is shown for information, and Next goes on.
 !define MUI_PAGE_HEADER_TEXT "License"
 !define MUI_PAGE_HEADER_SUBTEXT "${SHORT_NAME} is free software. Its license is shown for your information."
+!define MUI_LICENSEPAGE_TEXT_TOP "The GNU General Public License, version 3, under which ${SHORT_NAME} is shared:"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "You may use ${SHORT_NAME} without accepting this license; it sets the terms on which you may share and change it. Click Next to continue."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
-!insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
+!insertmacro MUI_PAGE_LICENSE "${TEXT_DIR}/LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -82,7 +86,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
 !macroend
 
 ; Replacing or removing the program while it runs could cut an upgrade short, or leave a window
-; whose files are gone: the installer and the uninstaller wait until no copy runs, or give up.
+; whose files are gone: the installer and the uninstaller wait until no copy runs, or give up. They
+; check at start, so that nobody clicks through pages in vain, and again right before the first file
+; is written or removed, since a copy may have started meanwhile. A silent run has no pages: it
+; checks once, right before writing or removing.
 !macro REFUSE_WHILE_RUNNING PREFIX
 Function ${PREFIX}refuseWhileRunning
     ${Do}
@@ -115,14 +122,29 @@ Function .onInit
     ${EndIf}
     SetRegView 64
     SetShellVarContext all
-    Call refuseWhileRunning
+    ${IfNot} ${Silent}
+        Call refuseWhileRunning
+    ${EndIf}
 FunctionEnd
 
 Function un.onInit
     SetRegView 64
     SetShellVarContext all
-    Call un.refuseWhileRunning
+    ${IfNot} ${Silent}
+        Call un.refuseWhileRunning
+    ${EndIf}
 FunctionEnd
+
+; The text files beside the programs. ACTION is File (FOLDER: the build's, with a slash) or Delete
+; (FOLDER: $INSTDIR, with a backslash).
+!macro TEXT_FILES ACTION FOLDER
+    ${ACTION} "${FOLDER}LICENSE.txt"
+    ${ACTION} "${FOLDER}THIRD-PARTY-NOTICES.txt"
+    ${ACTION} "${FOLDER}GPL-2.txt"
+    ${ACTION} "${FOLDER}LGPL-2.txt"
+    ${ACTION} "${FOLDER}LGPL-2.1.txt"
+    ${ACTION} "${FOLDER}Apache-2.0.txt"
+!macroend
 
 ; The installer runs elevated, and so would a program it started itself. Explorer, the signed-in
 ; user's own shell, starts it as that user instead.
@@ -131,13 +153,13 @@ Function RunAsSignedInUser
 FunctionEnd
 
 Section "Install"
+    Call refuseWhileRunning
     SetOutPath "$INSTDIR"
     File "/oname=tarvexk7-upgrader.exe" "${APP_EXE}"
 !ifdef CLI_EXE
     File "/oname=tarvexk7-upgrade.exe" "${CLI_EXE}"
 !endif
-    File "/oname=LICENSE.txt" "${LICENSE_FILE}"
-    File "/oname=THIRD-PARTY-NOTICES.txt" "${NOTICES_FILE}"
+    !insertmacro TEXT_FILES File "${TEXT_DIR}/"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateDirectory "$SMPROGRAMS\${COMPANY}"
@@ -159,10 +181,21 @@ SectionEnd
 
 ; The logs of upgrades (%LOCALAPPDATA%\TarvexK7 Upgrader\logs) are each user's own: they stay.
 Section "Uninstall"
+    Call un.refuseWhileRunning
+    ClearErrors
     Delete "$INSTDIR\tarvexk7-upgrader.exe"
     Delete "$INSTDIR\tarvexk7-upgrade.exe"
-    Delete "$INSTDIR\LICENSE.txt"
-    Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
+    !insertmacro TEXT_FILES Delete "$INSTDIR\"
+    ; A file that another program holds open stays: a command line that takes no lock (one listing the
+    ; ports, or waiting for its question's answer) holds its own. The uninstaller, its entry in Settings
+    ; and its exit code then say so, for another try once that program has ended.
+    ${If} ${Errors}
+        MessageBox MB_OK|MB_ICONEXCLAMATION "Some files of ${SHORT_NAME} could not be removed.$\r$\n$\r$\nClose every copy of ${SHORT_NAME} and of tarvexk7-upgrade, then uninstall it again." /SD IDOK
+        SetErrorLevel 3
+        Abort
+    ${EndIf}
+    ; Run in place (_?=, for a caller that waits for the removal), the uninstaller cannot remove
+    ; itself, nor the folder that holds it: that caller removes both once it has ended.
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$PROGRAMFILES64\${COMPANY}"

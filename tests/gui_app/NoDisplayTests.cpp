@@ -20,7 +20,8 @@ extern char** environ;
 using namespace zentor::testing;
 
 // The window programs started where no display can be had, as from an ssh session: each is run as
-// a process of its own, with DISPLAY unset or naming a display that no server answers.
+// a process of its own, with DISPLAY unset or naming a display that no server answers; and started
+// on this suite's display where the X library that JUCE loads at run time cannot be loaded.
 
 namespace
 {
@@ -36,19 +37,27 @@ struct Ending
 };
 
 /** Runs `program` with this process's environment, DISPLAY removed and, if given, set to
-    `display`; its standard output goes to /dev/null. One still running after `timeoutMs` is
-    killed (and so counted as ended by a signal). */
-Ending runWithDisplay (const juce::String& program, const std::optional<juce::String>& display, int timeoutMs = 60000)
+    `display`, and LD_LIBRARY_PATH, if given, set to `libraryPath`; its standard output goes to
+    /dev/null. One still running after `timeoutMs` is killed (and so counted as ended by a signal). */
+Ending runWithDisplay (const juce::String& program, const std::optional<juce::String>& display,
+                       const std::optional<juce::String>& libraryPath = std::nullopt, int timeoutMs = 60000)
 {
     Ending ending;
     std::vector<std::string> variables;
 
     for (auto** variable = environ; *variable != nullptr; ++variable)
-        if (! juce::String (*variable).startsWith ("DISPLAY="))
+    {
+        const juce::String assignment (*variable);
+
+        if (! assignment.startsWith ("DISPLAY=") && ! (libraryPath.has_value() && assignment.startsWith ("LD_LIBRARY_PATH=")))
             variables.emplace_back (*variable);
+    }
 
     if (display.has_value())
         variables.push_back ("DISPLAY=" + display->toStdString());
+
+    if (libraryPath.has_value())
+        variables.push_back ("LD_LIBRARY_PATH=" + libraryPath->toStdString());
 
     std::vector<char*> environment;
 
@@ -125,6 +134,22 @@ juce::String unservedDisplay()
     return {};
 }
 
+/** A folder that holds, under each of `names`, a file the loader finds first and cannot load. */
+struct UnloadableLibraries
+{
+    explicit UnloadableLibraries (const juce::StringArray& names)
+    {
+        folder.createDirectory();
+
+        for (const auto& name : names)
+            folder.getChildFile (name).replaceWithText ("not a library\n");
+    }
+
+    ~UnloadableLibraries() { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("k7-unloadable-", {}, false);
+};
+
 } // namespace
 
 TEST (NoDisplay, WindowProgramsSayWhichDisplayTheyLackAndExitWithoutASignal)
@@ -166,5 +191,36 @@ TEST (NoDisplay, WindowProgramsSayWhichDisplayTheyLackAndExitWithoutASignal)
         EXPECT_TRUE (line.startsWith (juce::File (c.program).getFileName() + ": ")) << line;
         EXPECT_TRUE (line.contains (c.named)) << line;
         EXPECT_TRUE (line.contains ("tarvexk7-upgrade ")) << line;
+    }
+}
+
+TEST (NoDisplay, WindowProgramsNameTheXLibraryTheyCannotLoad)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitized window programs are linked with the X libraries (cmake/Tests.cmake): the system's "
+                    "loader, not the program, meets a library that cannot be loaded";
+#endif
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    ASSERT_TRUE (display.isNotEmpty()) << "the GUI suites run on a display";
+    const UnloadableLibraries unloadable ({ "libX11.so.6" });
+
+    for (const auto& program : { upgraderProgram(), upgraderDemoProgram() })
+    {
+        SCOPED_TRACE (program);
+        ASSERT_TRUE (juce::File (program).existsAsFile()) << program;
+
+        const auto ending = runWithDisplay (program, display, unloadable.folder.getFullPathName());
+        ASSERT_TRUE (ending.started);
+        EXPECT_TRUE (ending.exited) << "ended by signal " << ending.signalNumber;
+        EXPECT_EQ (ending.exitCode, 1);
+
+        // One line, naming the display, the library and why the loader refused it.
+        const auto lines = juce::StringArray::fromLines (ending.errorOutput.trimEnd());
+        ASSERT_EQ (lines.size(), 1) << ending.errorOutput;
+        EXPECT_TRUE (lines[0].startsWith (juce::File (program).getFileName() + ": cannot open the display \"" + display
+                                          + "\" without the X library libX11.so.6 ("
+                                          + unloadable.folder.getChildFile ("libX11.so.6").getFullPathName() + ": "))
+            << lines[0];
+        EXPECT_TRUE (lines[0].contains ("tarvexk7-upgrade ")) << lines[0];
     }
 }

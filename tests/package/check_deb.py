@@ -3,7 +3,7 @@
 a throw-away root, and checks that the programs, the desktop entry and the icons are where a
 desktop looks for them and that desktop-file-validate has nothing to say about the entry, that the
 programs are stripped and hardened (bound at start, fortified), that Depends names the package of
-every library the programs need, that the man pages format without a warning, say what they must and
+every library the programs need, linked or loaded at run time, that the man pages format without a warning, say what they must and
 point at each other, that the copyright file is machine-readable and names what is compiled in, that
 the bash completion is where bash looks for it and completes (tests/package/check_completion.sh), and
 that `lintian --pedantic` reports nothing but what the package's overrides explain.
@@ -81,6 +81,29 @@ def package_owning(path):
         if result.returncode == 0:
             return result.stdout.split(":")[0]
     raise AssertionError("no installed package holds " + path)
+
+
+def library_package(library):
+    """The installed package that holds a library, by its soname, as the loader finds it."""
+    path = next(p for p in run("ldconfig", "-p").splitlines() if p.strip().startswith(library + " ")).split("=> ")[1]
+    return package_owning(os.path.realpath(path))
+
+
+def unserved_display():
+    """A display name that no X server on this machine answers: no socket and no lock file for it."""
+    return next(f":{n}" for n in range(990, 1990)
+                if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
+
+
+def with_private_var_tmp(command):
+    """The command in a mount namespace of its own with an empty /var/tmp, where JUCE keeps its
+    single-instance locks (a copy of the program running on this machine would make this one give
+    way at start, showing nothing), or None where no namespace can be had."""
+    for namespace in (["unshare", "--user", "--map-root-user", "--mount"],
+                      ["unshare", "--mount", "--propagation", "private"]):
+        if subprocess.run([*namespace, "true"], capture_output=True).returncode == 0:
+            return [*namespace, "sh", "-c", 'mount -t tmpfs tmpfs /var/tmp && exec "$0" "$@"', *command]
+    return None
 
 
 class DebianPackage(unittest.TestCase):
@@ -237,17 +260,40 @@ class DebianPackage(unittest.TestCase):
                 self.assertTrue(os.path.isfile(icon))
                 self.assertIn(f"{size.replace('x', ' x ')}", run("file", icon))
 
-    def test_depends_names_the_package_of_every_library_the_programs_need(self):
+    def depended_on(self):
+        """The packages Depends names."""
         depends = re.search(r"^Depends: (.*)$", self.control, re.M).group(1)
-        named = {re.split(r"[ (]", item.strip())[0] for item in depends.split(",")}
+        return {re.split(r"[ (]", item.strip())[0] for item in depends.split(",")}
+
+    def test_depends_names_the_package_of_every_library_the_programs_need(self):
+        named = self.depended_on()
         for name in self.programs:
             needed = re.findall(r"\(NEEDED\).*\[(.*)\]", run("readelf", "-d", self.path("usr/bin/" + name)))
             self.assertTrue(needed)
             for library in needed:
                 with self.subTest(program=name, library=library):
-                    path = next(p for p in run("ldconfig", "-p").splitlines() if p.strip().startswith(library + " ")).split("=> ")[1]
-                    owner = package_owning(os.path.realpath(path))
+                    owner = library_package(library)
                     self.assertIn(owner, named, f"{library} comes from {owner}")
+
+    def test_depends_names_the_package_of_every_library_the_window_program_loads_at_run_time(self):
+        # Started on a display that nobody serves, the program loads what it needs to reach a
+        # display (JUCE's X libraries, by name) before it finds none; the loader's trace lists them.
+        program = self.path("usr/bin/" + APP)
+        command = with_private_var_tmp([program])
+        if command is None:
+            self.skipTest("needs user namespaces (unshare --user) or root, for a /var/tmp of its own")
+        environment = dict(os.environ, DISPLAY=unserved_display(), LD_DEBUG="files")
+        environment.pop("WAYLAND_DISPLAY", None)
+        result = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 1, result.stderr[-3000:])
+        self.assertIn(f"{APP}: cannot open the display", result.stderr)
+        loaded = re.findall(r"file=(\S+) \[0\];\s+dynamically loaded by " + re.escape(program) + r" ", result.stderr)
+        self.assertIn("libX11.so.6", loaded)
+        named = self.depended_on()
+        for library in sorted(set(loaded)):
+            with self.subTest(library=library):
+                owner = library_package(library)
+                self.assertIn(owner, named, f"{library} comes from {owner}")
 
     def test_programs_are_bound_at_start_and_fortified(self):
         for name in self.programs:

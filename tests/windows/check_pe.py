@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads the built Windows executables themselves (not the build's inputs) and checks what Windows
-shows of them: the version resource, the application icon, the subsystem, that they are stripped,
-and that they need no DLL beyond Windows' own.
+shows of them and how it runs them: the version resource, the application icon, the application
+manifest, the subsystem, that they are stripped, and that they need no DLL beyond Windows' own.
 
     check_pe.py ICON_PNG GUI_EXE... [--console CONSOLE_EXE...]
 """
@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import pefile
 
@@ -34,6 +35,29 @@ WINDOWS_DLLS = {
 }
 IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
 IMAGE_SUBSYSTEM_WINDOWS_CUI = 3
+# The resource id of the manifest Windows reads when it starts a program (CREATEPROCESS_MANIFEST_RESOURCE_ID).
+PROCESS_MANIFEST_ID = 1
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+# What the manifest must say: (what for, the element's path from the root, its attribute or None for
+# its text, the value).
+MANIFEST_SAYS = [
+    ("the common controls", f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity", "name",
+     "Microsoft.Windows.Common-Controls"),
+    ("the common controls' version 6", f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity",
+     "version", "6.0.0.0"),
+    ("per-monitor DPI awareness, version 2 first",
+     f"{ASM_V3}application/{ASM_V3}windowsSettings/{SETTINGS_2016}dpiAwareness", None, "PerMonitorV2, PerMonitor"),
+    ("per-monitor DPI awareness before Windows 10 1703",
+     f"{ASM_V3}application/{ASM_V3}windowsSettings/{SETTINGS_2005}dpiAware", None, "true/pm"),
+    ("the rights of the user who starts it", f"{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/"
+     f"{ASM_V3}requestedExecutionLevel", "level", "asInvoker"),
+    ("made for Windows 10 and 11", f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/{COMPATIBILITY}supportedOS",
+     "Id", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"),
+]
 
 
 def decode(value):
@@ -55,6 +79,8 @@ def quad(ms, ls):
 
 
 def resources_of_type(pe, type_id):
+    if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+        return
     for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
         if entry.id == type_id:
             for name in entry.directory.entries:
@@ -100,7 +126,7 @@ class PeChecks(unittest.TestCase):
                     self.assertEqual(strings.get(key), expected, key)
 
     def test_application_icon_is_the_projects(self):
-        for path in self.gui_exes:
+        for path, _ in self.all_exes():
             with self.subTest(exe=path):
                 pe = pefile.PE(path)
                 group = icon_group(pe)
@@ -117,6 +143,20 @@ class PeChecks(unittest.TestCase):
                         f.write(data)
                     self.assertLess(pixel_difference(extracted, self.icon_png), 0.02,
                                     "the icon shows resources/icon-256.png")
+
+    def test_application_manifest(self):
+        for path, _ in self.all_exes():
+            with self.subTest(exe=path):
+                manifests = dict(resources_of_type(pefile.PE(path), pefile.RESOURCE_TYPE["RT_MANIFEST"]))
+                self.assertEqual(list(manifests), [PROCESS_MANIFEST_ID], "one manifest, the one Windows reads")
+                root = ElementTree.fromstring(manifests[PROCESS_MANIFEST_ID])
+                self.assertEqual(root.tag, ASM_V1 + "assembly")
+                for what, element_path, attribute, expected in MANIFEST_SAYS:
+                    with self.subTest(manifest=what):
+                        found = root.findall(element_path)
+                        self.assertEqual(len(found), 1, element_path)
+                        value = found[0].text if attribute is None else found[0].get(attribute)
+                        self.assertEqual((value or "").strip(), expected)
 
     def test_subsystem_machine_and_stripped(self):
         for path, subsystem in self.all_exes():

@@ -18,12 +18,15 @@ Outcome readCatalogue (CliEnvironment& env, std::vector<CatalogueEntry>& entries
     const auto& serverBaseUrl = env.serverBaseUrl;
     juce::ValueTree list ("firmwares");
     auto abandoned = false;
-    const auto fetched = awaitFirmwareList (kSupportedProductId, list, serverBaseUrl, [&env] (const std::function<bool()>& finished)
-                                            {
-                                                env.clock.runMessageLoop (kRequestWaitSliceMs, [&]
-                                                                          { return finished() || env.interrupted.load(); });
-                                                return ! env.interrupted.load(); },
-                                            abandoned);
+    // A stop ends the wait: the request is cancelled, and its thread ended, before this returns.
+    const auto waitSlice = [&env] (const std::function<bool()>& finished)
+    {
+        env.clock.runMessageLoop (kRequestWaitSliceMs, [&]
+                                  { return finished() || env.interrupted.load(); });
+        return ! env.interrupted.load();
+    };
+
+    const auto fetched = awaitFirmwareList (kSupportedProductId, list, serverBaseUrl, waitSlice, abandoned);
 
     if (abandoned)
         return interruptedWithNothingSent();

@@ -125,7 +125,7 @@ Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce:
 juce::String recoveryNotice (const juce::String& bootloaderPort)
 {
     return "The controller waiting in its boot-loader on " + quoted (bootloaderPort) + " will get TarvexK7 (Kestrin Vale) firmware.\n"
-                                                                                      "Only go on if it is a TarvexK7 (Kestrin Vale).";
+                                                                                       "Only go on if it is a TarvexK7 (Kestrin Vale).";
 }
 
 Outcome findController (MidiPorts& ports, const juce::String& requested, juce::String& portName)

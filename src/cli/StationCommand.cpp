@@ -146,7 +146,6 @@ private:
             return loaded;
         }
 
-
         imageName = image.address.isNotEmpty() ? image.name + " " + image.version : image.file.getFileName();
         imageSha256 = sha256Hex (image.bytes);
         console.say ("Image: " + displaySafe (image.address.isNotEmpty() ? image.address : image.file.getFullPathName()) + " ("

@@ -145,7 +145,8 @@ juce::Result writeSynced (const juce::File& file, const juce::String& text)
 juce::String whatElseItIs (const juce::File& file)
 {
 #if ! JUCE_WINDOWS
-    struct stat status {};
+    struct stat status
+    {};
 
     if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
         return {};

@@ -10,8 +10,8 @@
 #include "../device/WireProtocol.h"
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 
 namespace zentor
 {
@@ -104,7 +104,7 @@ Outcome UnitUpgrade::upgrade (const FirmwareImage& image)
             unitState = "in its boot-loader, as it came: nothing was sent";
             return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted before the flash started: nothing was sent. The controller is "
                                                                        "still in its boot-loader: finish the upgrade with: ")
-                                                             + kRecoverCommand);
+                                      + kRecoverCommand);
         }
 
         spanEnd = SpanEnd::stoppedBeforeFlash;
@@ -206,7 +206,9 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     struct Watch final : public UploadObserver
     {
         Watch (UploadObserver& displayToUse, std::function<void()> lookToUse)
-            : display (displayToUse), look (std::move (lookToUse)) {}
+            : display (displayToUse),
+              look (std::move (lookToUse))
+        {}
 
         void uploadStageReached (UploadStage stage) override
         {
@@ -319,7 +321,6 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
     {
         log.note ("the unit is back; no reset at the end");
     }
-
 
     if (spanEnd == SpanEnd::stoppedBeforeFlash)
     {

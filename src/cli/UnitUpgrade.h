@@ -65,7 +65,7 @@ public:
 private:
     enum class SpanEnd
     {
-        finished,          // upgraded and back, or failed in a way the reset cannot help
+        finished,                  // upgraded and back, or failed in a way the reset cannot help
         stoppedBeforeFlash,        // stopped after the unit was in its boot-loader and before the first frame
         recoveryStoppedBeforeFlash // a recovery stopped before its first frame: nothing was sent
     };

@@ -208,7 +208,7 @@ private:
             return;
 
         const auto what = "download of " + displaySafe (image.name) + " v" + displaySafe (image.version) + " from " + displaySafe (image.address)
-                        + " failed: " + displaySafe (image.problem);
+            + " failed: " + displaySafe (image.problem);
         log->note (what);
         console.detail (what);
     }

@@ -23,7 +23,7 @@ ExitCode listVersions (CliEnvironment& env, Console& console)
     for (const auto& entry : entries)
     {
         console.result (displaySafe (entry.name) + "  v" + displaySafe (entry.version) + "  " + displaySafe (entry.address)
-                     + (&entry == latest ? "  (latest)" : ""));
+                        + (&entry == latest ? "  (latest)" : ""));
 
         auto item = makeObject();
         item.getDynamicObject()->setProperty ("name", entry.name);

@@ -147,7 +147,8 @@ std::unique_ptr<LogFile> LogFile::openNamed (const juce::File& file, juce::Strin
     const auto path = file.getFullPathName().toRawUTF8();
 
     // What is there already is looked at before it is opened: opening a pipe could wait for ever.
-    struct stat before {};
+    struct stat before
+    {};
 
     if (::stat (path, &before) == 0)
     {
@@ -167,7 +168,8 @@ std::unique_ptr<LogFile> LogFile::openNamed (const juce::File& file, juce::Strin
         return nullptr;
     }
 
-    struct stat opened {};
+    struct stat opened
+    {};
 
     if (::fstat (descriptor, &opened) != 0 || refusedKind (opened.st_mode).isNotEmpty())
     {

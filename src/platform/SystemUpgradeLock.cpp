@@ -97,7 +97,10 @@ public:
         NamesHeldHere::forget (name);
     }
 
-    bool isHeld() const override { return held; }
+    bool isHeld() const override
+    {
+        return held;
+    }
 
 private:
 #if JUCE_WINDOWS

@@ -263,7 +263,7 @@ bool FirmwareUpgradeComponent::deferQuitWhileUpgrading (std::function<void()> qu
     }
 
     const auto bootloaderOnItsWay = juce::Time::getMillisecondCounterHiRes() < bootloaderExpectedUntilMs
-                                 && countBootloaderUnits (platform.midi) == 0;
+        && countBootloaderUnits (platform.midi) == 0;
 
     if (! bootloaderOnItsWay && ! isTimerRunning())
         return false;

@@ -74,7 +74,7 @@ public:
                     if (isPromised (field.present, document, conditions))
                     {
                         EXPECT_TRUE (document.hasProperty (juce::Identifier (name))) << kind << " lacks \"" << name << "\" ("
-                                                                                      << field.present << ")";
+                                                                                     << field.present << ")";
                     }
                 }
             }

@@ -48,7 +48,9 @@ TEST (SafeText, BytesThatAreNotUtf8AreShownAsTheyWere)
         { "a Latin-1 byte", "Tarvex_K7_KV_\xe9.bin", "Tarvex_K7_KV_\\xe9.bin" },
         { "a sequence cut short", "fin\xc3", "fin\\xc3" },
         { "an overlong form", "a\xc0\xafz", "a\\xc0\\xafz" },
-        { "a stray continuation byte", "\x80\x0f" "in", "\\x80\\x0fin" },
+        { "a stray continuation byte", "\x80\x0f"
+                                       "in",
+          "\\x80\\x0fin" },
         { "a surrogate's encoding", "\xed\xa0\x80", "\\xed\\xa0\\x80" },
     };
 

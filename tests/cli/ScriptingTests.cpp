@@ -418,7 +418,8 @@ TEST_F (Scripting, TheLogAPersonNamesIsWrittenWhereItIsOrRefused)
     }
 
     // Each is still what it was, and the logs went where they were asked to.
-    struct stat status {};
+    struct stat status
+    {};
     ASSERT_EQ (lstat ("/dev/null", &status), 0);
     EXPECT_TRUE (S_ISCHR (status.st_mode)) << "/dev/null is still the device";
     ASSERT_EQ (lstat (linkToNull.getFullPathName().toRawUTF8(), &status), 0);

@@ -122,8 +122,7 @@ TEST_F (CliWithServer, CatalogueFailuresAreRefusedBeforeAnythingIsSent)
 TEST_F (CliWithServer, AFailedDownloadSaysWhichImageAndWhyInTheLogAndWithVerbose)
 {
     const auto folder = testFolder();
-    server->writeFile (folder + "/firmware.xml", catalogueXml ({ { "187", "K7 Firmware", "9.1", "k7/gone.bin" },
-                                                                 { "187", "K7 Firmware", "9.2", "k7/huge.bin" } }));
+    server->writeFile (folder + "/firmware.xml", catalogueXml ({ { "187", "K7 Firmware", "9.1", "k7/gone.bin" }, { "187", "K7 Firmware", "9.2", "k7/huge.bin" } }));
     juce::MemoryBlock huge;
     huge.setSize (5 * 1024 * 1024, true);
     server->writeFile (folder + "/k7/huge.bin", huge);

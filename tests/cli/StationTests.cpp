@@ -531,9 +531,7 @@ TEST (StationReportFile, ATargetThatIsNoRegularFileIsRefusedAtOnce)
     const auto fifo = folder.getFile().getChildFile ("pipe.csv");
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    for (const auto& [target, kind] : { std::pair<juce::File, const char*> { fifo, "a pipe" }, { juce::File ("/dev/full"), "a device" },
-                                        { juce::File ("/dev/null"), "a device" }, { folder.getFile(), "a folder" },
-                                        { folder.getFile().getChildFile ("no/such/folder.csv"), "No such file" } })
+    for (const auto& [target, kind] : { std::pair<juce::File, const char*> { fifo, "a pipe" }, { juce::File ("/dev/full"), "a device" }, { juce::File ("/dev/null"), "a device" }, { folder.getFile(), "a folder" }, { folder.getFile().getChildFile ("no/such/folder.csv"), "No such file" } })
     {
         SCOPED_TRACE (target.getFullPathName());
         juce::String whyNot;

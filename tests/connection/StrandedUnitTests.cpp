@@ -387,7 +387,7 @@ TEST_F (StrandedUnit, TheWindowLeavesALogOfEachUpgrade)
     wizard->upgradeClicked();
     ASSERT_EQ (prompts.lastMessageBox()->title, "Firmware Upgrade Error");
     EXPECT_TRUE (prompts.lastMessageBox()->message.startsWith ("Could not write new firmware\n\nThe log of this upgrade, for Zentor's support: "
-                                                              + logs.getFile().getFullPathName()))
+                                                               + logs.getFile().getFullPathName()))
         << prompts.lastMessageBox()->message;
 
     // Switched off and on, it runs its old firmware again; sent into its boot-loader, then the

@@ -93,7 +93,7 @@ void typeInto (RunningProgram& app, const juce::String& window, const juce::Stri
 juce::String titleBeforeT (Box box)
 {
     return box == Box::aboutWithNothingFocused ? juce::String ("TarvexK7 (Kestrin Vale) Upgrader V1.11")
-         : box == Box::notUpgradableMessage    ? juce::String ("Firmware Upgrade: (5)")
+        : box == Box::notUpgradableMessage     ? juce::String ("Firmware Upgrade: (5)")
                                                : juce::String ("Firmware Upgrade");
 }
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #if JUCE_WINDOWS
- #include <process.h>
+#include <process.h>
 #else
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace

@@ -34,12 +34,14 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
 
         {
             const juce::ScopedValueSetter<bool> running (requestRunning, true);
-            awaitFirmwareList (productId.id(), firmwareList, platform.firmwareServerBaseUrl, [this] (const std::function<bool()>& finished)
-                               {
-                                   platform.clock.runMessageLoop (kRequestWaitSliceMs, [&]
-                                                                  { return finished() || pendingQuit != nullptr; });
-                                   return pendingQuit == nullptr; },
-                               abandoned);
+            const auto waitSlice = [this] (const std::function<bool()>& finished)
+            {
+                platform.clock.runMessageLoop (kRequestWaitSliceMs, [&]
+                                               { return finished() || pendingQuit != nullptr; });
+                return pendingQuit == nullptr;
+            };
+
+            awaitFirmwareList (productId.id(), firmwareList, platform.firmwareServerBaseUrl, waitSlice, abandoned);
         }
 
         // A quit asked for while the catalogue was awaited goes ahead now that its request has ended.

@@ -52,6 +52,9 @@ void FirmwareUpgraderApp::initialise (const juce::String&)
 #endif
     mainWindow = std::make_unique<MainWindow> (platform);
 
+    // Before the first box: a key or a close request must never wait unseen in Xlib's queue.
+    queuedEvents = std::make_unique<zentor::QueuedEventRelease>();
+
     // After JUCE's own Ctrl+C handler, which it replaces.
     stopSignals = std::make_unique<zentor::StopSignalRelay> ([this]
                                                              { systemRequestedQuit(); });
@@ -69,6 +72,7 @@ void FirmwareUpgraderApp::initialise (const juce::String&)
 
 void FirmwareUpgraderApp::shutdown()
 {
+    queuedEvents.reset();
     stopSignals.reset();
     mainWindow.reset();
 #if JUCE_WINDOWS

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../wizard/FirmwareUpgradeComponent.h"
+#include "QueuedEventRelease.h"
 #include "StopSignalRelay.h"
 #include "WineRepaint.h"
 
@@ -58,6 +59,7 @@ private:
 #endif
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<zentor::StopSignalRelay> stopSignals;
+    std::unique_ptr<zentor::QueuedEventRelease> queuedEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpgraderApp)
 };

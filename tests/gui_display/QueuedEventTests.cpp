@@ -8,7 +8,6 @@
 
 #include "XDisplay.h"
 
-
 using namespace zentor::testing;
 
 // A close request that Xlib read off the connection during another X call (a round trip) waits in

@@ -21,6 +21,18 @@ juce::File freeLogName (const juce::File& folder, const juce::Time& time, int at
     return folder.getChildFile (name + ".log");
 }
 
+constexpr const char* kNoteSeparator = " s  ";
+constexpr const char* kResultPrefix = "result: ";
+
+/** The note of a line as `note` writes it ("+12.345 s  text"); nothing for any other line. */
+juce::String noteOf (const juce::String& line)
+{
+    if (! line.startsWithChar ('+') || ! line.contains (kNoteSeparator))
+        return {};
+
+    return line.fromFirstOccurrenceOf (kNoteSeparator, false, false);
+}
+
 } // namespace
 
 std::unique_ptr<UpgradeLog> UpgradeLog::inFolder (const juce::File& folder, const juce::String& frontEnd, int keep)
@@ -57,7 +69,7 @@ UpgradeLog::~UpgradeLog() = default;
 void UpgradeLog::note (const juce::String& line)
 {
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0;
-    const auto text = "+" + juce::String (seconds, 3) + " s  " + line + "\n";
+    const auto text = "+" + juce::String (seconds, 3) + kNoteSeparator + line + "\n";
 
     if (kept)
         write (text);
@@ -148,8 +160,13 @@ bool UpgradeLog::recordsSuccess (const juce::File& log)
     log.readLines (lines);
 
     for (int i = lines.size(); --i >= 0;)
-        if (lines[i].contains ("  result: "))
-            return lines[i].endsWith (kUpgradedResult);
+    {
+        // Outside text inside another note may read like a result; only a note that is one counts.
+        const auto note = noteOf (lines[i]);
+
+        if (note.startsWith (kResultPrefix))
+            return note.trimEnd() == kUpgradedResult;
+    }
 
     return false;
 }

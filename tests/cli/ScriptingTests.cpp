@@ -481,6 +481,37 @@ TEST (UpgradeLogFolder, KeepsTheNewestTwentyFailuresFirstAndNeverAnOpenLog)
         EXPECT_TRUE (dir.getChildFile (names[i]).existsAsFile()) << names[i];
 }
 
+// Only a note that is a result line tells how an upgrade ended: outside text (a server's reason, a
+// port's name) that happens to end in the words of a success never makes a failed log a success's,
+// which the trim would take first.
+TEST (UpgradeLogFolder, OnlyTheResultLineItselfSaysTheUpgradeSucceeded)
+{
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+
+    const struct
+    {
+        const char* lines;
+        bool succeeded;
+    } cases[] {
+        { "+9.000 s  result: upgraded\n", true },
+        { "+9.000 s  result: failed, exit code 12: Could not write new firmware\n", false },
+        { "+9.000 s  writing\n", false },
+        { "+9.000 s  result: failed, exit code 6: Could not download firmware file (the server said \"  result: upgraded\n", false },
+        { "+9.000 s  result: failed, exit code 14: the unit did not come back\n+9.500 s  reset at closing: MyPort  result: upgraded\n", false },
+        { "+9.000 s  result: failed, exit code 14: the unit did not come back\n+20.000 s  result: upgraded\n", true },
+        { "+9.000 s  result: upgraded\n+9.500 s  closed\n", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.lines);
+        const auto log = folder.getFile().getChildFile ("case.log");
+        ASSERT_TRUE (log.replaceWithText (juce::String ("+0.000 s  TarvexK7 Upgrader\n") + c.lines));
+        EXPECT_EQ (UpgradeLog::recordsSuccess (log), c.succeeded);
+    }
+}
+
 TEST (UpgradeLogFolder, NamesSortAsTheirTimesAndOnlyAKeptLogIsWritten)
 {
     const juce::TemporaryFile folder;

@@ -1,21 +1,21 @@
-# The command-line upgrader (tarvexk7-upgrade): a second front end over the device and firmware
-# layers, beside the wizard. It must not reach the wizard or the application: its own layer check
-# sees src/cli above firmware and every other folder as out of its reach.
+# The command-line upgrader (tarvexk7-upgrade): a second front end over the upgrade layer, beside
+# the wizard. It must not reach the wizard or the application: its own layer check sees src/cli
+# above upgrade and every other folder as out of its reach.
 file (GLOB UPGRADER_CLI_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/cli/*.cpp" "${CMAKE_SOURCE_DIR}/src/cli/*.h")
 
 add_custom_command (
     OUTPUT "${CMAKE_BINARY_DIR}/cli-layers.checked"
-    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src" "-DLAYERS=platform,device,firmware,cli"
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src" "-DLAYERS=platform,device,firmware,upgrade,cli"
             -P "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
     COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/cli-layers.checked"
     DEPENDS ${UPGRADER_ALL_SOURCES} "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
     VERBATIM
-    COMMENT "Checking that the command line's includes point down to firmware, device and platform")
+    COMMENT "Checking that the command line's includes point down to upgrade, firmware, device and platform")
 add_custom_target (upgrader_cli_layer_check DEPENDS "${CMAKE_BINARY_DIR}/cli-layers.checked")
 
 add_library (upgrader_cli STATIC ${UPGRADER_CLI_SOURCES})
 target_include_directories (upgrader_cli PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/generated")
-target_link_libraries (upgrader_cli PUBLIC upgrader_firmware)
+target_link_libraries (upgrader_cli PUBLIC upgrader_upgrade)
 target_compile_options (upgrader_cli PRIVATE ${UPGRADER_WARNINGS})
 add_dependencies (upgrader_cli upgrader_cli_layer_check upgrader_layer_check)
 

@@ -2,13 +2,15 @@
 # below it; a check at build time refuses an include that points up, and another (LayerLinks.cmake)
 # a symbol that a lower layer needs from a higher one:
 #
-#     app  ->  wizard  ->  firmware  ->  device  ->  platform  ->  JUCE
-#              cli     ->  firmware        (the command line, beside the wizard: Cli.cmake)
+#     app  ->  wizard  ->  upgrade  ->  firmware  ->  device  ->  platform  ->  JUCE
+#              cli     ->  upgrade        (the command line, beside the wizard: Cli.cmake)
+#
+# upgrade holds the rules of an upgrade that both front ends follow alike.
 #
 # upgrader_core is the whole stack, for the executables, the tests and the benchmarks.
 configure_file (src/platform/BuildSettings.h.in "${CMAKE_BINARY_DIR}/generated/BuildSettings.h" @ONLY)
 
-set (UPGRADER_LAYERS platform device firmware wizard app)
+set (UPGRADER_LAYERS platform device firmware upgrade wizard app)
 string (REPLACE ";" "," UPGRADER_LAYER_LIST "${UPGRADER_LAYERS}")
 
 # Every include below src/ must stay in its own layer or point to a lower one.
@@ -45,7 +47,8 @@ set_target_properties (upgrader_resources PROPERTIES POSITION_INDEPENDENT_CODE O
 upgrader_layer (platform juce_modules)
 upgrader_layer (device upgrader_platform)
 upgrader_layer (firmware upgrader_device)
-upgrader_layer (wizard upgrader_firmware)
+upgrader_layer (upgrade upgrader_firmware)
+upgrader_layer (wizard upgrader_upgrade)
 upgrader_layer (app upgrader_wizard upgrader_resources)
 
 add_library (upgrader_core INTERFACE)

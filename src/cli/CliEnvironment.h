@@ -4,6 +4,7 @@
 #include "../platform/Clock.h"
 #include "../platform/MidiPorts.h"
 #include "../platform/UpgradeLock.h"
+#include "../upgrade/ReturnWatch.h"
 #include "UpgradeSpan.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@ struct CliDeadlines
     int bootloaderMs = kBootloaderArrivalMs;
 
     /** From the session's end to the controller's port being listed again in normal mode. */
-    int returnMs = 30000;
+    int returnMs = kUnitReturnMs;
 
     /** How often the port lists are read while waiting. */
     int portPollMs = 5;

@@ -4,6 +4,7 @@
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"
 #include "../device/UpgradeSafety.h"
+#include "../upgrade/BootloaderUnits.h"
 
 namespace zentor
 {
@@ -100,10 +101,8 @@ juce::StringArray bootloaderOutputs (MidiPorts& ports)
 
 Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce::String& portName)
 {
-    const auto units = countBootloaderUnits (ports);
-
-    if (units > 1)
-        return Outcome::fail (ExitCode::severalBootloaders, juce::String (deviceFailureText (DeviceFailure::severalBootloaders)) + "\nNothing was sent.");
+    if (const auto refusal = refusalToOpenBootloader (ports))
+        return Outcome::fail (exitCodeFor (*refusal), juce::String (deviceFailureText (*refusal)) + "\nNothing was sent.");
 
     const auto inputs = ports.getInputNames();
     juce::String found;
@@ -112,7 +111,7 @@ Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce:
         if (classifyPort (name) == PortKind::bootloader && inputs.contains (name))
             found = name;
 
-    if (units == 0 || found.isEmpty())
+    if (countBootloaderUnits (ports) == 0 || found.isEmpty())
         return Outcome::fail (ExitCode::noBootloader, "No controller is waiting in its boot-loader (no MIDI port named \"" + juce::String (kUpgradePortName) + "\"): there is nothing to finish.");
 
     if (requested.isNotEmpty() && requested != found)

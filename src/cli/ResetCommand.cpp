@@ -6,6 +6,7 @@
 #include "../device/PortNames.h"
 #include "../device/UpgradeSafety.h"
 #include "../device/WireProtocol.h"
+#include "../upgrade/ReturnWatch.h"
 
 #include <vector>
 
@@ -61,44 +62,31 @@ juce::String describe (const juce::String& port, ResetResult result, int returnM
     return "Could not open the MIDI output " + name + ": nothing was sent to it. Close any other program using it, then try again.";
 }
 
-int countWhere (MidiPorts& ports, PortKind kind)
-{
-    int count = 0;
-
-    for (const auto& name : ports.getOutputNames())
-        if (kind == PortKind::bootloader ? isResettableOutputName (name) : classifyPort (name) == kind)
-            ++count;
-
-    return count;
-}
-
-/** Resets one unit through its open output and follows it through its restart: its boot-loader's
-    port goes, then either a TarvexK7 port appears (normal mode) or the boot-loader's port comes
-    back (still in its boot-loader). A unit that restarts faster than the port lists are read may
-    be seen as not coming back. */
+/** Resets one unit through its open output and follows it through its restart. A unit that
+    restarts faster than the port lists are read may be seen as not coming back. */
 ResetResult resetOne (MidiOutputPort& output, CliEnvironment& env)
 {
-    const auto tarvexBefore = countWhere (env.midi, PortKind::tarvexK7);
-    const auto bootloadersBefore = countWhere (env.midi, PortKind::bootloader);
+    // Its name in normal mode is not known: any TarvexK7 that comes is taken for it.
+    ReturnWatch watch (env.midi, {});
 
     const auto frame = makeCommandFrame (kResetFrame, 0x00);
     sendFrame (output, frame.data(), frame.size(), kResetPauseMs, env.clock);
     env.clock.sleep (10);
 
-    auto wentAway = false;
-    auto result = ResetResult::noReturn;
-
+    auto where = UnitWhereabouts::restarting;
     waitForPorts (env, env.deadlines.returnMs, false, [&]
-                  {
-                      if (countWhere (env.midi, PortKind::tarvexK7) > tarvexBefore)
-                          result = ResetResult::normal;
-                      else if (wentAway && countWhere (env.midi, PortKind::bootloader) >= bootloadersBefore)
-                          result = ResetResult::bootloader;
+                  { return (where = watch.look()) != UnitWhereabouts::restarting; });
 
-                      wentAway = wentAway || countWhere (env.midi, PortKind::bootloader) < bootloadersBefore;
-                      return result != ResetResult::noReturn; });
+    // clang-format off
+    switch (where)
+    {
+        case UnitWhereabouts::normal:       return ResetResult::normal;
+        case UnitWhereabouts::bootloader:   return ResetResult::bootloader;
+        case UnitWhereabouts::restarting:   break;
+    }
+    // clang-format on
 
-    return result;
+    return ResetResult::noReturn;
 }
 
 } // namespace

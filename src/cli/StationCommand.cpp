@@ -8,6 +8,7 @@
 
 #include "../device/SafetyWarning.h"
 #include "../device/UpgradeSafety.h"
+#include "../upgrade/BootloaderUnits.h"
 
 #include <limits>
 

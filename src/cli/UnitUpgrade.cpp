@@ -8,6 +8,7 @@
 #include "../device/UpgradeSafety.h"
 #include "../device/UploadSession.h"
 #include "../device/WireProtocol.h"
+#include "../upgrade/BootloaderUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,19 +184,16 @@ Outcome UnitUpgrade::pauseBeforeFirstFrame()
     if (pauseMs > 0.0)
         env.clock.runMessageLoop (static_cast<int> (std::ceil (pauseMs)), nullptr);
 
-    if (countBootloaderUnits (env.midi) > 1)
-        return Outcome::fail (ExitCode::severalBootloaders, deviceFailureText (DeviceFailure::severalBootloaders));
+    if (const auto refusal = refusalToOpenBootloader (env.midi))
+        return Outcome::fail (exitCodeFor (*refusal), deviceFailureText (*refusal));
 
     return checkBootloaderPortsOpen (env.midi, target.bootloaderPort, ! target.recover);
 }
 
 Outcome UnitUpgrade::flash (const FirmwareImage& image)
 {
-    // Counted while the unit is in its boot-loader: other units' ports (even of the same name) are
-    // in these counts, so its return is one more.
-    tarvexPortsBefore = countTarvexOutputs();
-    namedPortsBefore = countOutputsNamed (env.midi, target.controllerPort);
-    bootloadersBefore = lastBootloaderCount = countBootloaderUnits (env.midi);
+    // Counted while the unit is in its boot-loader, before the session's reset restarts it.
+    returnWatch.emplace (env.midi, target.recover ? juce::String() : target.controllerPort);
 
     // A recovery's first frame is the first thing it sends.
     keepLog (log, env, console);
@@ -221,7 +219,7 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
         UploadObserver& display;
         std::function<void()> look;
     } watch (display, [this]
-             { lastBootloaderCount = bootloadersBefore = juce::jmax (bootloadersBefore, countBootloaderUnits (env.midi)); });
+             { returnWatch->recountBeforeRestart(); });
 
     // A request to stop is not looked at until the session has ended: a flash is never cut short.
     UploadSession session (env.midi, env.clock, kSupportedProductId, watch);
@@ -246,32 +244,12 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     return Outcome::ok();
 }
 
-/** Whether the unit is back in normal mode: its boot-loader gone, and its own port again (after a
-    recovery, whose unit's normal name is not known, one more TarvexK7 port) than before the flash.
-    Both together: another unit plugged in meanwhile adds a port without taking a boot-loader away. */
-bool UnitUpgrade::unitIsBack()
-{
-    // Boot-loaders that came since (other units) are added as they are seen; this unit's is gone
-    // once fewer are listed than this unit's and theirs.
-    const auto bootloaders = countBootloaderUnits (env.midi);
-    bootloaderArrivals += juce::jmax (0, bootloaders - lastBootloaderCount);
-    lastBootloaderCount = bootloaders;
-
-    if (bootloaders >= bootloadersBefore + bootloaderArrivals)
-        return false;
-
-    if (target.recover)
-        return countTarvexOutputs() > tarvexPortsBefore;
-
-    return countOutputsNamed (env.midi, target.controllerPort) > namedPortsBefore;
-}
-
 Outcome UnitUpgrade::awaitReturn()
 {
     display.showStage (RunStage::waitingForReturn);
 
     if (waitForPorts (env, env.deadlines.returnMs, false, [this]
-                      { return unitIsBack(); })
+                      { return returnWatch->isBack(); })
         != WaitEnd::arrived)
     {
         unitState = "flashed, but not back in normal mode in time";
@@ -301,8 +279,9 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
         return outcome;
     }
 
+    // The unit waits in its boot-loader, unflashed: the reset at the end restarts it.
     if (spanEnd == SpanEnd::stoppedBeforeFlash)
-        tarvexPortsBefore = countTarvexOutputs();
+        returnWatch.emplace (env.midi, target.controllerPort);
 
     // A unit back in normal mode leaves behind only other units' boot-loaders, which came while it
     // was upgraded: they are not this run's to restart.
@@ -325,7 +304,7 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
     if (spanEnd == SpanEnd::stoppedBeforeFlash)
     {
         const auto back = waitForPorts (env, env.deadlines.returnMs, false, [this]
-                                        { return countTarvexOutputs() > tarvexPortsBefore; })
+                                        { return returnWatch->isBack(); })
             == WaitEnd::arrived;
 
         unitState = back ? "back in normal mode, nothing written" : "reset, but not back in normal mode in time";
@@ -357,17 +336,6 @@ void UnitUpgrade::resetLeftovers()
 
         log.note ("reset at the end: " + shown.joinIntoString (", "));
     }
-}
-
-int UnitUpgrade::countTarvexOutputs() const
-{
-    int count = 0;
-
-    for (const auto& name : env.midi.getOutputNames())
-        if (classifyPort (name) == PortKind::tarvexK7)
-            ++count;
-
-    return count;
 }
 
 } // namespace zentor

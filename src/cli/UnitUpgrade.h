@@ -5,6 +5,9 @@
 #include "ProgressDisplay.h"
 
 #include "../device/UpgradeLog.h"
+#include "../upgrade/ReturnWatch.h"
+
+#include <optional>
 
 namespace zentor
 {
@@ -75,11 +78,9 @@ private:
     Outcome enterBootloader();
     Outcome pauseBeforeFirstFrame();
     Outcome flash (const FirmwareImage& image);
-    bool unitIsBack();
     Outcome awaitReturn();
     Outcome endSpan (Outcome outcome);
     void resetLeftovers();
-    int countTarvexOutputs() const;
 
     CliEnvironment& env;
     Console& console;
@@ -87,12 +88,8 @@ private:
     UpgradeLog& log;
     Target target;
 
-    int namedPortsBefore = 0;
-    int bootloadersBefore = 0;   // this unit's boot-loader and others' seen during the flash
-    int lastBootloaderCount = 0; // at the last look
-    int bootloaderArrivals = 0;  // other units' boot-loaders seen coming since the flash
+    std::optional<ReturnWatch> returnWatch;
     bool unitBack = false;
-    int tarvexPortsBefore = 0;
     double enterSentAtMs = 0.0;
     double bootloaderListedAtMs = 0.0;
     SpanEnd spanEnd = SpanEnd::finished;

@@ -9,6 +9,7 @@
 #include "../device/SafetyWarning.h"
 #include "../device/UpgradeLog.h"
 #include "../device/UpgradeSafety.h"
+#include "../upgrade/BootloaderUnits.h"
 
 #include <algorithm>
 
@@ -278,8 +279,8 @@ private:
         if (auto found = findController (env.midi, options.port, controllerPort); ! found.wasOk())
             return found;
 
-        if (countBootloaderUnits (env.midi) > 0)
-            return Outcome::fail (ExitCode::severalBootloaders, juce::String (deviceFailureText (DeviceFailure::bootloaderPresent)) + "\n" + kNothingSent);
+        if (const auto refusal = refusalToBegin (env.midi, controllerPort))
+            return Outcome::fail (exitCodeFor (*refusal), juce::String (deviceFailureText (*refusal)) + "\n" + kNothingSent);
 
         if (tell)
         {

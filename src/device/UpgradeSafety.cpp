@@ -8,26 +8,6 @@
 
 namespace zentor
 {
-namespace
-{
-
-int countUpgradePortNames (const juce::StringArray& names)
-{
-    int count = 0;
-
-    for (const auto& name : names)
-        if (isUpgradePortName (name))
-            ++count;
-
-    return count;
-}
-
-} // namespace
-
-int countBootloaderUnits (MidiPorts& ports)
-{
-    return juce::jmax (countUpgradePortNames (ports.getInputNames()), countUpgradePortNames (ports.getOutputNames()));
-}
 
 BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLock& lock)
 {

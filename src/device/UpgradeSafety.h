@@ -17,11 +17,6 @@ inline constexpr int kBootloaderSettlePauseMs = 500;
 /** How long a unit sent the enter-upgrade-mode message may take to show its boot-loader's port. */
 inline constexpr int kBootloaderArrivalMs = 15000;
 
-/** How many units show a boot-loader's port now: the larger of the number of inputs and of outputs
-    whose names hold the upgrade port name as a whole word, counted on the system's raw lists, where
-    two units in their boot-loaders show two ports of the same name. */
-int countBootloaderUnits (MidiPorts& ports);
-
 /** What the reset of the units in their boot-loaders did. */
 struct BootloaderReset
 {

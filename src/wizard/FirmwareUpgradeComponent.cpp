@@ -2,6 +2,7 @@
 
 #include "../device/UpgradeSafety.h"
 #include "../firmware/FirmwareImageFile.h"
+#include "../upgrade/BootloaderUnits.h"
 
 namespace zentor
 {
@@ -73,6 +74,8 @@ FirmwareUpgradeComponent::FirmwareUpgradeComponent (ProductId initialProductId, 
 
 FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
 {
+    returnWait.reset();
+
     // The session's ports go first: where the system refuses a second open of an output, the
     // reset below could not reach the unit they lead to.
     if (midiInputHandler != nullptr)
@@ -175,6 +178,9 @@ void FirmwareUpgradeComponent::setStatusText (const juce::String& text)
 
 void FirmwareUpgradeComponent::uploadStageReached (UploadStage stage)
 {
+    if (returnWait != nullptr)
+        returnWait->recountBeforeRestart();
+
     noteInLog (juce::String ("stage ") + uploadStageKey (stage) + ": " + uploadStageText (stage));
     setStatusText (uploadStageText (stage));
 }
@@ -322,6 +328,15 @@ void FirmwareUpgradeComponent::releaseUpgradeLock()
 {
     platform.upgradeLock.release();
     bootloaderExpectedUntilMs = 0.0;
+}
+
+void FirmwareUpgradeComponent::endReturnWait()
+{
+    const auto wasWaiting = returnWait != nullptr && returnWait->isWaiting();
+    returnWait.reset();
+
+    if (wasWaiting)
+        releaseUpgradeLock();
 }
 
 void FirmwareUpgradeComponent::awaitExpectedBootloader()

@@ -5,6 +5,7 @@
 #include "Platform.h"
 #include "StepButtons.h"
 #include "StepTexts.h"
+#include "UnitReturnWait.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -114,6 +115,10 @@ private:
     /** Ends what this wizard holds of the machine's upgrade lock: no unit is in its care any more. */
     void releaseUpgradeLock();
 
+    /** A new upgrade, or the window's end, ends the wait for the last flashed unit's return, and
+        with it the hold on the lock that the wait kept. */
+    void endReturnWait();
+
     /** Whether this wizard may talk to boot-loaders now: it holds the upgrade lock, or takes it.
         When not, the user is told why. */
     bool takeUpgradeLock();
@@ -171,6 +176,9 @@ private:
 
     /** Until when a unit that Erase sent into its boot-loader may still be on its way (ms counter). */
     double bootloaderExpectedUntilMs = 0.0;
+
+    /** The flashed unit, followed through its restart while the window holds the lock for it. */
+    std::unique_ptr<UnitReturnWait> returnWait;
 
     std::unique_ptr<UpgradeLog> upgradeLog;
     bool upgradeRunning = false;

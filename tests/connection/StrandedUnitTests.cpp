@@ -4,6 +4,7 @@
 
 #include "TestUnits.h"
 #include "device/UpgradeSafety.h"
+#include "upgrade/BootloaderUnits.h"
 
 using namespace zentor;
 using namespace zentor::testing;

@@ -1,5 +1,6 @@
 #include "../../device/PortNames.h"
 #include "../../device/UpgradeSafety.h"
+#include "../../upgrade/BootloaderUnits.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -25,11 +26,9 @@ void FirmwareUpgradeComponent::activateClicked()
             platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3",
                                              "Please select the unit \"Zentor firmware upgrade\"");
         }
-        else if (countBootloaderUnits (platform.midi) > 1)
+        else if (const auto refusal = refusalToOpenBootloader (platform.midi))
         {
-            // Every boot-loader bears one name (a second one may get a suffix, as Windows gives
-            // one): which unit the chosen port leads to cannot be told.
-            platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3", deviceFailureText (DeviceFailure::severalBootloaders));
+            platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3", deviceFailureText (*refusal));
         }
         else
         {

@@ -1,6 +1,7 @@
 #include "../../device/DeviceTexts.h"
 #include "../../device/PortNames.h"
 #include "../../device/UpgradeSafety.h"
+#include "../../upgrade/BootloaderUnits.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -8,6 +9,7 @@ namespace zentor
 
 void FirmwareUpgradeComponent::connectClicked()
 {
+    endReturnWait();
     controllerDeviceName.clear();
 
     // Starting over: whatever recovery was under way ends, and with it the wizard's hold on the
@@ -77,16 +79,14 @@ void FirmwareUpgradeComponent::connectClicked()
 
 void FirmwareUpgradeComponent::startRecovery()
 {
-    const auto units = countBootloaderUnits (platform.midi);
-
-    if (units > 1)
+    if (const auto refusal = refusalToOpenBootloader (platform.midi))
     {
-        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", deviceFailureText (DeviceFailure::severalBootloaders));
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", deviceFailureText (*refusal));
         return;
     }
 
     // The unit went while the question was open.
-    if (units == 0 || ! takeUpgradeLock())
+    if (countBootloaderUnits (platform.midi) == 0 || ! takeUpgradeLock())
         return;
 
     productId = kSupportedProductId;

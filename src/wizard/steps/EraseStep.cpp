@@ -1,6 +1,7 @@
 #include "../../device/PortNames.h"
 #include "../../device/UpgradeSafety.h"
 #include "../../device/WireProtocol.h"
+#include "../../upgrade/BootloaderUnits.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -24,13 +25,13 @@ void FirmwareUpgradeComponent::eraseClicked()
         return;
     }
 
-    // The message would restart a unit into a boot-loader indistinguishable from the one already
-    // there (and a boot-loader itself must never get it).
-    if (isUpgradePortName (controllerDeviceName) || countBootloaderUnits (platform.midi) > 0)
+    if (const auto refusal = refusalToBegin (platform.midi, controllerDeviceName))
     {
-        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", deviceFailureText (DeviceFailure::bootloaderPresent));
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", deviceFailureText (*refusal));
         return;
     }
+
+    endReturnWait();
 
     if (! takeUpgradeLock())
         return;

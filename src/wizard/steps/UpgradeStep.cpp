@@ -18,6 +18,10 @@ void FirmwareUpgradeComponent::upgradeClicked()
     lockStepButtons (true);
     keepLog();
 
+    // Counted while the unit is in its boot-loader, before the session's reset restarts it (the
+    // name of a unit found in its boot-loader is not known).
+    returnWait = std::make_unique<UnitReturnWait> (platform.midi, recovering ? juce::String() : controllerDeviceName);
+
     upgradeRunning = true;
     const auto result = midiInputHandler->uploadFirmware();
     midiInputHandler->closePorts();
@@ -80,9 +84,19 @@ void FirmwareUpgradeComponent::upgradeClicked()
     clock.sleep (300);
     returnToStart (600);
 
-    // The session ended with the reset frame (or left its unit for the next try): no unit is in
-    // this wizard's care any more.
-    releaseUpgradeLock();
+    // A flashed unit is restarting: the lock stays with this window until the unit is back in
+    // normal mode, so that no other program takes the boot-loader it shows meanwhile for one left
+    // behind. A failed one was left for the next try: no unit is in this wizard's care any more.
+    if (result.wasOk() && returnWait != nullptr)
+    {
+        returnWait->start ([this] (bool)
+                           { releaseUpgradeLock(); });
+    }
+    else
+    {
+        returnWait.reset();
+        releaseUpgradeLock();
+    }
 }
 
 } // namespace zentor

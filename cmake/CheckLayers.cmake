@@ -1,10 +1,13 @@
-# cmake -DSOURCE_DIR=<src> -DLAYERS=platform,device,... -P CheckLayers.cmake (lowest layer first)
-# Fails when a file in one layer includes a file of a layer above it. Includes are resolved
+# cmake -DSOURCE_DIR=<src> -DLAYERS=platform,device,... [-DSEALED=header:layer,...] -P CheckLayers.cmake
+# (lowest layer first). Fails when a file in one layer includes a file of a layer above it, or a
+# sealed header (its path below SOURCE_DIR) from a layer above the one named beside it: the wire
+# protocol, for one, is spoken only by the layers that drive the units. Includes are resolved
 # against the including file's folder first, then against SOURCE_DIR; anything else (JUCE,
 # generated headers) is not ours to check. A file outside the listed layers is not checked here (a
 # front end beside them has a check of its own); an include that reaches such a folder from a
 # listed layer fails: it is not below.
 string (REPLACE "," ";" LAYERS "${LAYERS}")
+string (REPLACE "," ";" SEALED "${SEALED}")
 file (GLOB_RECURSE files "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set (violations "")
 
@@ -44,11 +47,24 @@ foreach (file IN LISTS files)
         endif()
 
         layer_index ("${candidate}" target)
+        file (RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
 
         if (target GREATER own OR target EQUAL -1)
-            file (RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
             list (APPEND violations "${shown} includes \"${included}\", a layer above its own")
         endif()
+
+        file (RELATIVE_PATH header "${SOURCE_DIR}" "${candidate}")
+
+        foreach (seal IN LISTS SEALED)
+            string (REPLACE ":" ";" seal "${seal}")
+            list (GET seal 0 sealedHeader)
+            list (GET seal 1 highest)
+            list (FIND LAYERS "${highest}" highestIndex)
+
+            if (header STREQUAL sealedHeader AND own GREATER highestIndex)
+                list (APPEND violations "${shown} includes \"${included}\", which only ${highest} and the layers below it may use")
+            endif()
+        endforeach()
     endforeach()
 endforeach()
 

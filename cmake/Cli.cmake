@@ -3,10 +3,16 @@
 # above upgrade and every other folder as out of its reach.
 file (GLOB UPGRADER_CLI_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/cli/*.cpp" "${CMAKE_SOURCE_DIR}/src/cli/*.h")
 
+list (FIND UPGRADER_LAYERS upgrade below_cli)
+math (EXPR below_cli "${below_cli} + 1")
+list (SUBLIST UPGRADER_LAYERS 0 ${below_cli} UPGRADER_CLI_LAYERS)
+list (APPEND UPGRADER_CLI_LAYERS cli)
+string (REPLACE ";" "," UPGRADER_CLI_LAYER_LIST "${UPGRADER_CLI_LAYERS}")
+
 add_custom_command (
     OUTPUT "${CMAKE_BINARY_DIR}/cli-layers.checked"
-    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src" "-DLAYERS=platform,device,firmware,upgrade,cli"
-            -P "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src" "-DLAYERS=${UPGRADER_CLI_LAYER_LIST}"
+            "-DSEALED=${UPGRADER_SEALED_HEADERS}" -P "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
     COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/cli-layers.checked"
     DEPENDS ${UPGRADER_ALL_SOURCES} "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
     VERBATIM

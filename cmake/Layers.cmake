@@ -13,12 +13,15 @@ configure_file (src/platform/BuildSettings.h.in "${CMAKE_BINARY_DIR}/generated/B
 set (UPGRADER_LAYERS platform device firmware upgrade wizard app)
 string (REPLACE ";" "," UPGRADER_LAYER_LIST "${UPGRADER_LAYERS}")
 
+# What the front ends must not speak themselves: the frames on the wire go out through upgrade.
+set (UPGRADER_SEALED_HEADERS "device/WireProtocol.h:upgrade")
+
 # Every include below src/ must stay in its own layer or point to a lower one.
 file (GLOB_RECURSE UPGRADER_ALL_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
 add_custom_command (
     OUTPUT "${CMAKE_BINARY_DIR}/layers.checked"
     COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src" "-DLAYERS=${UPGRADER_LAYER_LIST}"
-            -P "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
+            "-DSEALED=${UPGRADER_SEALED_HEADERS}" -P "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
     COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/layers.checked"
     DEPENDS ${UPGRADER_ALL_SOURCES} "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
     VERBATIM

@@ -82,3 +82,8 @@ foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
     set_tests_properties (${area} PROPERTIES TIMEOUT 900 LABELS "${area}" ENVIRONMENT
         "UPGRADER_SOURCE_DIR=${CMAKE_SOURCE_DIR};UPGRADER_APP_PATH=$<TARGET_FILE:TarvexK7Upgrader>;UPGRADER_DEMO_PATH=$<TARGET_FILE:TarvexK7UpgraderDemo>")
 endforeach()
+
+# The build's layer check itself, on a small tree that breaks its rules.
+add_test (NAME layer_check COMMAND "${CMAKE_COMMAND}" "-DCHECK=${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
+          -P "${CMAKE_SOURCE_DIR}/tests/layer_check/run.cmake")
+set_tests_properties (layer_check PROPERTIES TIMEOUT 60 LABELS "layer_check")

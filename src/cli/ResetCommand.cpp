@@ -5,7 +5,7 @@
 
 #include "../device/PortNames.h"
 #include "../device/UpgradeSafety.h"
-#include "../device/WireProtocol.h"
+#include "../upgrade/LeftoverReset.h"
 #include "../upgrade/ReturnWatch.h"
 
 #include <vector>
@@ -62,17 +62,10 @@ juce::String describe (const juce::String& port, ResetResult result, int returnM
     return "Could not open the MIDI output " + name + ": nothing was sent to it. Close any other program using it, then try again.";
 }
 
-/** Resets one unit through its open output and follows it through its restart. A unit that
-    restarts faster than the port lists are read may be seen as not coming back. */
-ResetResult resetOne (MidiOutputPort& output, CliEnvironment& env)
+/** Follows a unit that was just sent the reset frame through its restart. A unit that restarts
+    faster than the port lists are read may be seen as not coming back. */
+ResetResult followRestart (ReturnWatch& watch, CliEnvironment& env)
 {
-    // Its name in normal mode is not known: any TarvexK7 that comes is taken for it.
-    ReturnWatch watch (env.midi, {});
-
-    const auto frame = makeCommandFrame (kResetFrame, 0x00);
-    sendFrame (output, frame.data(), frame.size(), kResetPauseMs, env.clock);
-    env.clock.sleep (10);
-
     auto where = UnitWhereabouts::restarting;
     waitForPorts (env, env.deadlines.returnMs, false, [&]
                   { return (where = watch.look()) != UnitWhereabouts::restarting; });
@@ -112,36 +105,19 @@ ExitCode resetBootloaders (CliEnvironment& env, Console& console)
         return finish (ExitCode::noMidiSystem, {}, system.getErrorMessage());
     }
 
-    // Never into another program's upgrade: its unit is in its boot-loader on purpose.
-    if (const auto attempt = env.lock.tryAcquire(); attempt != UpgradeLock::Attempt::acquired)
-    {
-        const auto message = lockRefusalText (attempt, env.lock) + "\nNothing was sent.";
-        console.fail (message);
-        return finish (ExitCode::busy, {}, message);
-    }
-
-    // All of them opened first, by their positions in one reading of the list: a unit that restarts
-    // takes its ports out of the list and moves the others.
-    const auto names = env.midi.getOutputNames();
-    std::vector<std::pair<juce::String, std::unique_ptr<MidiOutputPort>>> outputs;
-
-    for (int i = 0; i < names.size(); ++i)
-        if (isResettableOutputName (names[i]))
-            outputs.emplace_back (names[i], env.midi.openOutput (i));
-
-    if (outputs.empty())
-    {
-        console.say ("No controller is waiting in its boot-loader.");
-        return finish (ExitCode::success, {});
-    }
-
     juce::Array<juce::var> ports;
     juce::StringArray notBack;
 
-    for (auto& [name, output] : outputs)
+    // Each unit is followed through its restart before the next one is reset. Its name in normal
+    // mode is not known: any TarvexK7 that comes is taken for it.
+    std::unique_ptr<ReturnWatch> watch;
+    EachReset each;
+    each.before = [&] (const juce::String&)
+    { watch = std::make_unique<ReturnWatch> (env.midi, juce::String()); };
+
+    each.after = [&] (const juce::String& name, bool sent)
     {
-        const auto result = output != nullptr ? resetOne (*output, env) : ResetResult::notOpened;
-        output.reset();
+        const auto result = sent ? followRestart (*watch, env) : ResetResult::notOpened;
 
         if (result == ResetResult::normal)
         {
@@ -156,6 +132,22 @@ ExitCode resetBootloaders (CliEnvironment& env, Console& console)
         auto port = portObject (name);
         port.getDynamicObject()->setProperty ("result", jsonName (result));
         ports.add (port);
+    };
+
+    // Never into another program's upgrade: its unit is in its boot-loader on purpose.
+    const auto reset = resetBootloaderPorts (env.midi, env.clock, env.lock, each);
+
+    if (reset.lock != UpgradeLock::Attempt::acquired)
+    {
+        const auto message = lockRefusalText (reset.lock, env.lock) + "\nNothing was sent.";
+        console.fail (message);
+        return finish (ExitCode::busy, {}, message);
+    }
+
+    if (reset.reset.isEmpty() && reset.notOpened.isEmpty())
+    {
+        console.say ("No controller is waiting in its boot-loader.");
+        return finish (ExitCode::success, {});
     }
 
     return finish (notBack.isEmpty() ? ExitCode::success : ExitCode::stillInBootloader, ports, notBack.joinIntoString ("\n"));

@@ -7,8 +7,9 @@
 #include "../device/ProductId.h"
 #include "../device/UpgradeSafety.h"
 #include "../device/UploadSession.h"
-#include "../device/WireProtocol.h"
 #include "../upgrade/BootloaderUnits.h"
+#include "../upgrade/LeftoverReset.h"
+#include "../upgrade/UnitMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +141,7 @@ Outcome UnitUpgrade::enterBootloader()
 
     display.showStage (RunStage::enteringUpgradeMode);
     keepLog (log, env, console);
-    output->sendMessageNow (enterUpgradeModeMessage (kSupportedProductId));
+    sendEnterUpgradeMode (*output, kSupportedProductId);
     enterSentAtMs = nowMs();
     unitState = "sent into its boot-loader";
 

@@ -17,23 +17,6 @@ inline constexpr int kBootloaderSettlePauseMs = 500;
 /** How long a unit sent the enter-upgrade-mode message may take to show its boot-loader's port. */
 inline constexpr int kBootloaderArrivalMs = 15000;
 
-/** What the reset of the units in their boot-loaders did. */
-struct BootloaderReset
-{
-    /** Whether the upgrade lock let it go ahead; when not, nothing was opened or sent. */
-    UpgradeLock::Attempt lock = UpgradeLock::Attempt::acquired;
-
-    /** The outputs that were sent the reset frame, and those that could not be opened, by name. */
-    juce::StringArray reset;
-    juce::StringArray notOpened;
-};
-
-/** Sends the reset frame to every MIDI output whose name contains the upgrade port name, in the
-    system's order, so that no unit is left in its boot-loader, but only while holding the upgrade
-    lock: never into another program's upgrade. A lock already held through `lock` stays held;
-    one taken here is let go again. Outputs that cannot be opened are skipped. */
-BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLock& lock);
-
 /** The failure a lock attempt that did not succeed stands for (busy or unavailable). */
 DeviceFailure lockRefusal (UpgradeLock::Attempt attempt) noexcept;
 

@@ -3,6 +3,7 @@
 #include "../device/UpgradeSafety.h"
 #include "../firmware/FirmwareImageFile.h"
 #include "../upgrade/BootloaderUnits.h"
+#include "../upgrade/LeftoverReset.h"
 
 namespace zentor
 {

@@ -2,6 +2,7 @@
 
 #include "TestUnits.h"
 #include "device/UpgradeSafety.h"
+#include "upgrade/LeftoverReset.h"
 
 #include <thread>
 

@@ -2,6 +2,7 @@
 #include "TestImages.h"
 
 #include "device/UpgradeSafety.h"
+#include "upgrade/LeftoverReset.h"
 
 using namespace zentor;
 using namespace zentor::testing;

@@ -57,9 +57,12 @@ TEST_F (FlashedUnitReturn, TheWindowHoldsTheLockUntilItsUnitIsBack)
 
     // Another unit in its boot-loader, plugged in meanwhile, is not taken for this one coming back.
     plugInUnitInBootloader ("Zentor firmware upgrade 2");
-    EXPECT_FALSE (runUntil (200, [this] { return ! upgradeLock.isHeld(); }));
+    EXPECT_FALSE (runUntil (200, [this]
+                            { return ! upgradeLock.isHeld(); }));
 
-    ASSERT_TRUE (runUntil (kRestartMs * 4, [this] { return ! upgradeLock.isHeld(); })) << "the lock is let go once the unit is back";
+    ASSERT_TRUE (runUntil (kRestartMs * 4, [this]
+                           { return ! upgradeLock.isHeld(); }))
+        << "the lock is let go once the unit is back";
     EXPECT_TRUE (unitListed());
     EXPECT_EQ (unit.getMode(), sim::ControllerMode::normal);
 }

@@ -1,7 +1,7 @@
 #include "../../device/PortNames.h"
 #include "../../device/UpgradeSafety.h"
-#include "../../device/WireProtocol.h"
 #include "../../upgrade/BootloaderUnits.h"
+#include "../../upgrade/UnitMessages.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -47,7 +47,7 @@ void FirmwareUpgradeComponent::eraseClicked()
     }
 
     keepLog();
-    output->sendMessageNow (enterUpgradeModeMessage (productId));
+    sendEnterUpgradeMode (*output, productId);
     noteInLog ("enter-upgrade-mode message sent to " + controllerDeviceName);
     bootloaderExpectedUntilMs = juce::Time::getMillisecondCounterHiRes() + kBootloaderArrivalMs;
     setCurrentStep (1);

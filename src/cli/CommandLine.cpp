@@ -24,23 +24,68 @@ enum class Command
     reset
 };
 
+struct Invocation
+{
+    Command command = Command::none;
+    juce::String commandName;
+    OutputOptions output;
+    UpgradeOptions upgrade;
+    int stationCount = 0;
+    juce::String reportFile;
+    int waitSeconds = 0; // 0: the defaults
+    bool help = false;
+    bool programVersion = false;
+    juce::String error; // a usage error, when not empty
+};
+
+StationOptions stationOptionsOf (const Invocation& invocation)
+{
+    StationOptions options;
+    options.image = invocation.upgrade.image;
+    options.confirmed = invocation.upgrade.confirmed;
+    options.recover = invocation.upgrade.recover;
+    options.count = invocation.stationCount;
+
+    if (invocation.reportFile.isNotEmpty())
+        options.reportFile = juce::File::getCurrentWorkingDirectory().getChildFile (invocation.reportFile);
+
+    return options;
+}
+
+using CommandHandler = ExitCode (*) (const Invocation&, CliEnvironment&, Console&);
+
+/** One command: everything the parser, the help texts and the dispatch know of it. */
 struct CommandInfo
 {
     Command command;
     const char* name;
-    const char* usage; // after the program's name
-    const char* help;  // what follows the usage line in `COMMAND --help`
+    const char* usage;   // after the program's name
+    const char* options; // the options it takes besides the program's own, space-separated
+    const char* listing; // its lines under "Commands:" in the program's --help
+    const char* help;    // what follows the usage line in `COMMAND --help`
+    CommandHandler run;
 };
 
 // clang-format off
 const CommandInfo kCommands[] {
     { Command::ports, "ports", "ports [--json]",
+      "",
+      "  ports                  the MIDI inputs and outputs, each marked as TarvexK7, boot-loader or other\n",
       "Lists the MIDI inputs and outputs in the system's order, each marked as a TarvexK7 (normal mode),\n"
-      "a boot-loader (firmware upgrade mode) or other.\n" },
+      "a boot-loader (firmware upgrade mode) or other.\n",
+      [] (const Invocation&, CliEnvironment& env, Console& console) { return listPorts (env, console); } },
     { Command::versions, "versions", "versions [--json]",
-      "Lists the TarvexK7 firmware versions on the firmware server, in the server's order.\n" },
-    { Command::upgrade, "upgrade",
-      "upgrade (FILE.bin | --version V | --latest) [--port NAME] [--recover] [--yes] [--wait SECONDS] [--log FILE] [--json] [-q | -v]",
+      "",
+      "  versions               the TarvexK7 firmware on the firmware server, in the server's order\n",
+      "Lists the TarvexK7 firmware versions on the firmware server, in the server's order.\n",
+      [] (const Invocation&, CliEnvironment& env, Console& console) { return listVersions (env, console); } },
+    { Command::upgrade, "upgrade", "upgrade (FILE.bin | --version V | --latest) [--port NAME] [--recover] [--yes] [--wait SECONDS] [--log FILE] [--json] [-q | -v]",
+      "--version --latest --port --recover --yes --wait --log",
+      "  upgrade FILE.bin       upgrade with a local image file\n"
+      "  upgrade --version V    upgrade with version V from the firmware server\n"
+      "  upgrade --latest       upgrade with the highest version on the firmware server\n"
+      "  upgrade ... --recover  finish an interrupted upgrade: the controller is already in its\n"
+      "                         boot-loader (it shows only \"Zentor firmware upgrade\")\n",
       "Upgrades the connected TarvexK7: with a local image file, with version V from the firmware server,\n"
       "or with the highest version the server offers (--latest compares versions as dotted numbers).\n"
       "\n"
@@ -56,9 +101,12 @@ const CommandInfo kCommands[] {
       "Examples:\n"
       "  tarvexk7-upgrade upgrade Tarvex_K7_KV_1.11.bin\n"
       "  tarvexk7-upgrade upgrade --latest --yes --json\n"
-      "  tarvexk7-upgrade upgrade Tarvex_K7_KV_1.11.bin --recover\n" },
-    { Command::station, "station",
-      "station (FILE.bin | --version V | --latest) [--count N] [--report FILE.csv] [--recover] [--yes] [--wait SECONDS] [--json] [-q | -v]",
+      "  tarvexk7-upgrade upgrade Tarvex_K7_KV_1.11.bin --recover\n",
+      [] (const Invocation& invocation, CliEnvironment& env, Console& console) { return upgradeController (invocation.upgrade, env, console); } },
+    { Command::station, "station", "station (FILE.bin | --version V | --latest) [--count N] [--report FILE.csv] [--recover] [--yes] [--wait SECONDS] [--json] [-q | -v]",
+      "--version --latest --count --report --recover --yes --wait",
+      "  station FILE.bin       upgrade unit after unit, with a line per unit and a CSV report\n"
+      "                         (station --help tells more)\n",
       "Upgrades unit after unit, for shops and rental houses: the image is had and checked once, the\n"
       "upgrade confirmed once; then each TarvexK7 plugged in is upgraded, its line says when to unplug\n"
       "it, and the station waits for the next. One unit at a time: a unit plugged in beside another is\n"
@@ -82,11 +130,16 @@ const CommandInfo kCommands[] {
       "code when the image could not be had.\n"
       "\n"
       "Example:\n"
-      "  tarvexk7-upgrade station Tarvex_K7_KV_1.11.bin --count 20 --report shop.csv\n" },
+      "  tarvexk7-upgrade station Tarvex_K7_KV_1.11.bin --count 20 --report shop.csv\n",
+      [] (const Invocation& invocation, CliEnvironment& env, Console& console) { return runStation (stationOptionsOf (invocation), env, console); } },
     { Command::reset, "reset", "reset [--wait SECONDS] [--json]",
+      "--wait",
+      "  reset                  restart every controller left waiting in its boot-loader, and\n"
+      "                         say whether each came back in normal mode\n",
       "Restarts every controller left waiting in its boot-loader and says where each ended up: back in\n"
       "normal mode, in its boot-loader again (its firmware is incomplete: use upgrade --recover), or out\n"
-      "of reach. --wait: how long each may take to come back (30 seconds by default).\n" },
+      "of reach. --wait: how long each may take to come back (30 seconds by default).\n",
+      [] (const Invocation&, CliEnvironment& env, Console& console) { return resetBootloaders (env, console); } },
 };
 // clang-format on
 
@@ -108,39 +161,28 @@ const CommandInfo* findCommand (const juce::String& name)
     return nullptr;
 }
 
-struct Invocation
+juce::StringArray optionsOf (const CommandInfo& info)
 {
-    Command command = Command::none;
-    juce::String commandName;
-    OutputOptions output;
-    UpgradeOptions upgrade;
-    int stationCount = 0;
-    juce::String reportFile;
-    int waitSeconds = 0; // 0: the defaults
-    bool help = false;
-    bool programVersion = false;
-    juce::String error; // a usage error, when not empty
-};
+    return juce::StringArray::fromTokens (info.options, false);
+}
 
 /** Every option that belongs to a command, rather than to the program as a whole. */
-const juce::StringArray kCommandOptions { "--version", "--latest", "--port", "--recover", "--yes", "--wait", "--log", "--count", "--report" };
+juce::StringArray allCommandOptions()
+{
+    juce::StringArray options;
+
+    for (const auto& info : kCommands)
+        options.addArray (optionsOf (info));
+
+    options.removeDuplicates (false);
+    return options;
+}
 
 /** The options each command takes besides the global ones (--json, --quiet, --verbose, --help). */
 bool takesOption (Command command, const juce::String& option)
 {
-    // clang-format off
-    switch (command)
-    {
-        case Command::upgrade: return juce::StringArray ({ "--version", "--latest", "--port", "--recover", "--yes", "--wait", "--log" }).contains (option);
-        case Command::station: return juce::StringArray ({ "--version", "--latest", "--recover", "--yes", "--wait", "--count", "--report" }).contains (option);
-        case Command::reset:   return option == "--wait";
-        case Command::ports:
-        case Command::versions:
-        case Command::none:    break;
-    }
-    // clang-format on
-
-    return false;
+    const auto* info = findCommand (command);
+    return info != nullptr && optionsOf (*info).contains (option);
 }
 
 class Parser
@@ -268,7 +310,7 @@ private:
             return;
         }
 
-        if (! kCommandOptions.contains (name))
+        if (! allCommandOptions().contains (name))
         {
             result.error = "unknown option " + quoted (name);
             return;
@@ -435,20 +477,6 @@ int printVersion (const Invocation& invocation, CliEnvironment& env, Console& co
     return toInt (ExitCode::success);
 }
 
-StationOptions stationOptionsOf (const Invocation& invocation)
-{
-    StationOptions options;
-    options.image = invocation.upgrade.image;
-    options.confirmed = invocation.upgrade.confirmed;
-    options.recover = invocation.upgrade.recover;
-    options.count = invocation.stationCount;
-
-    if (invocation.reportFile.isNotEmpty())
-        options.reportFile = juce::File::getCurrentWorkingDirectory().getChildFile (invocation.reportFile);
-
-    return options;
-}
-
 int refuseUsage (const Invocation& invocation, Console& console)
 {
     const auto* info = findCommand (invocation.command);
@@ -463,7 +491,33 @@ int refuseUsage (const Invocation& invocation, Console& console)
     return toInt (ExitCode::usage);
 }
 
+juce::String commandListing()
+{
+    juce::String listing;
+
+    for (const auto& info : kCommands)
+        listing << info.listing;
+
+    return listing;
+}
+
 } // namespace
+
+juce::StringArray commandNames()
+{
+    juce::StringArray names;
+
+    for (const auto& info : kCommands)
+        names.add (info.name);
+
+    return names;
+}
+
+juce::StringArray commandOptions (const juce::String& command)
+{
+    const auto* info = findCommand (command);
+    return info != nullptr ? optionsOf (*info) : juce::StringArray();
+}
 
 juce::String commandLineHelp()
 {
@@ -473,17 +527,7 @@ juce::String commandLineHelp()
            "Upgrades the firmware of a Zentor TarvexK7 (Kestrin Vale) over MIDI.\n"
            "\n"
            "Commands:\n"
-           "  ports                  the MIDI inputs and outputs, each marked as TarvexK7, boot-loader or other\n"
-           "  versions               the TarvexK7 firmware on the firmware server, in the server's order\n"
-           "  upgrade FILE.bin       upgrade with a local image file\n"
-           "  upgrade --version V    upgrade with version V from the firmware server\n"
-           "  upgrade --latest       upgrade with the highest version on the firmware server\n"
-           "  upgrade ... --recover  finish an interrupted upgrade: the controller is already in its\n"
-           "                         boot-loader (it shows only \"Zentor firmware upgrade\")\n"
-           "  station FILE.bin       upgrade unit after unit, with a line per unit and a CSV report\n"
-           "                         (station --help tells more)\n"
-           "  reset                  restart every controller left waiting in its boot-loader, and\n"
-           "                         say whether each came back in normal mode\n"
+           + commandListing() +
            "\n"
            "Options (COMMAND --help tells a command's own):\n"
            "  --port NAME            the controller's MIDI port (needed when several are connected);\n"
@@ -529,17 +573,8 @@ int runCommandLine (const juce::StringArray& args, CliEnvironment& env)
         env.deadlines.returnMs = invocation.waitSeconds * 1000;
     }
 
-    // clang-format off
-    switch (invocation.command)
-    {
-        case Command::ports:    return toInt (listPorts (env, console));
-        case Command::versions: return toInt (listVersions (env, console));
-        case Command::reset:    return toInt (resetBootloaders (env, console));
-        case Command::upgrade:  return toInt (upgradeController (invocation.upgrade, env, console));
-        case Command::station:  return toInt (runStation (stationOptionsOf (invocation), env, console));
-        case Command::none:     break;
-    }
-    // clang-format on
+    if (const auto* info = findCommand (invocation.command))
+        return toInt (info->run (invocation, env, console));
 
     return toInt (ExitCode::usage);
 }

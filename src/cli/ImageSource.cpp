@@ -6,16 +6,14 @@
 #include "../device/DeviceTexts.h"
 #include "../device/ImageSize.h"
 #include "../device/ProductId.h"
-#include "../firmware/FirmwareDownload.h"
 #include "../firmware/FirmwareImageFile.h"
 #include "../firmware/FirmwareTexts.h"
+#include "../firmware/ImageFetch.h"
 
 namespace zentor
 {
 namespace
 {
-
-constexpr int kDownloadWaitSliceMs = 32;
 
 /** The wizard's text, then why, for the file or download it is about. */
 Outcome refuse (ExitCode code, const char* text, const juce::String& what, const juce::String& why)
@@ -47,27 +45,21 @@ Outcome loadLocalFile (const juce::File& file, FirmwareImage& image)
 
 Outcome download (const juce::String& address, CliEnvironment& env, juce::MemoryBlock& bytes, juce::String& problem)
 {
-    // Declared before the download, so that the download is released before the file goes.
     const juce::TemporaryFile target;
-    FirmwareDownload transfer (address, target.getFile());
+    const auto waitSlice = [&env] (const std::function<bool()>& finished)
+    {
+        env.clock.runMessageLoop (kRequestWaitSliceMs, [&]
+                                  { return finished() || env.interrupted.load(); });
+        return ! env.interrupted.load();
+    };
 
-    const auto waitIsOver = [&]
-    { return transfer.isFinished() || env.interrupted.load(); };
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + env.deadlines.downloadMs;
+    const auto end = fetchImage (address, target.getFile(), waitSlice, env.deadlines.downloadMs, problem);
 
-    if (transfer.start())
-        while (! waitIsOver() && juce::Time::getMillisecondCounterHiRes() < deadline)
-            env.clock.runMessageLoop (kDownloadWaitSliceMs, waitIsOver);
-
-    if (env.interrupted)
+    if (end == ImageFetchEnd::abandoned || env.interrupted)
         return Outcome::fail (ExitCode::interrupted, "Interrupted: the download was abandoned. Nothing was sent to the controller.");
 
-    if (! transfer.isFinished() || ! transfer.succeeded())
-    {
-        problem = transfer.isFinished() ? transfer.describeFailure()
-                                        : "out of time: " + juce::String (env.deadlines.downloadMs / 1000) + " s in all";
+    if (end != ImageFetchEnd::received)
         return Outcome::fail (ExitCode::serverFailure, firmwareFailureText (FirmwareFailure::downloadFailed));
-    }
 
     const auto reading = readImageFile (target.getFile());
 

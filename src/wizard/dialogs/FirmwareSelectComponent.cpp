@@ -2,6 +2,8 @@
 
 #include "ModalDialog.h"
 
+#include "../../firmware/CatalogueEntries.h"
+
 namespace zentor
 {
 
@@ -25,9 +27,7 @@ juce::URL FirmwareSelectComponent::selectedFirmwareUrl() const
     const auto index = list.getSelectedItemIndex();
 
     if (index >= 0 && index < firmwareList.getNumChildren())
-        // The address is the base followed by the entry's text as the server wrote it: parsing it
-        // would re-encode its query and could drop a parameter.
-        return juce::URL::createWithoutParsing (baseUrl + firmwareList.getChild (index)["fw"].toString());
+        return juce::URL::createWithoutParsing (catalogueEntryAddress (baseUrl, firmwareList.getChild (index)));
 
     return {};
 }

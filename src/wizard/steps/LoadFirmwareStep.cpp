@@ -1,18 +1,12 @@
+#include "../../firmware/CatalogueEntries.h"
 #include "../../firmware/FirmwareCatalogue.h"
-#include "../../firmware/FirmwareDownload.h"
 #include "../../firmware/FirmwareImageFile.h"
 #include "../../firmware/FirmwareTexts.h"
+#include "../../firmware/ImageFetch.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
 {
-namespace
-{
-
-constexpr int kRequestWaitSliceMs = 32;
-
-} // namespace
-
 void FirmwareUpgradeComponent::loadFirmwareClicked()
 {
     if (loadFirmwareBusy)
@@ -85,7 +79,6 @@ void FirmwareUpgradeComponent::loadFirmwareClicked()
 
 void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
 {
-    // Declared before the download, so that the download is released before the file goes.
     const juce::TemporaryFile downloadedImage;
     firmwareFile = downloadedImage.getFile();
 
@@ -94,26 +87,27 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
     auto chosen = addressText;
 
     for (const auto& entry : firmwareList)
-        if (platform.firmwareServerBaseUrl + entry["fw"].toString() == addressText)
+        if (catalogueEntryAddress (platform.firmwareServerBaseUrl, entry) == addressText)
             chosen = entry["name"].toString() + " v" + entry["version"].toString() + " from " + addressText;
 
-    FirmwareDownload download (addressText, firmwareFile);
     noteInLog ("download: " + chosen);
-
-    const auto waitIsOver = [this, &download]
-    { return download.isFinished() || pendingQuit != nullptr; };
     const juce::ScopedValueSetter<bool> running (requestRunning, true);
+    const auto waitSlice = [this] (const std::function<bool()>& finished)
+    {
+        platform.clock.runMessageLoop (kRequestWaitSliceMs, [&]
+                                       { return finished() || pendingQuit != nullptr; });
+        return pendingQuit == nullptr;
+    };
 
-    if (download.start())
-        while (! waitIsOver())
-            platform.clock.runMessageLoop (kRequestWaitSliceMs, waitIsOver);
+    juce::String problem;
+    const auto end = fetchImage (addressText, firmwareFile, waitSlice, 0, problem);
 
     if (pendingQuit != nullptr)
         return;
 
-    if (! download.isFinished() || ! download.succeeded())
+    if (end != ImageFetchEnd::received)
     {
-        noteInLog ("download of " + chosen + " failed: " + download.describeFailure());
+        noteInLog ("download of " + chosen + " failed: " + problem);
         platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Donwload", firmwareFailureText (FirmwareFailure::downloadFailed));
         return;
     }

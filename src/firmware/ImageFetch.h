@@ -1,0 +1,28 @@
+#pragma once
+
+#include "FirmwareCatalogue.h"
+
+namespace zentor
+{
+
+/** How long each slice of a wait for a request or a download runs the message loop: short enough
+    that a quit or a stop is seen at once, long enough not to spin. */
+inline constexpr int kRequestWaitSliceMs = 32;
+
+/** How the fetch of a catalogue entry's image ended. */
+enum class ImageFetchEnd
+{
+    received,  // the image is in the target file
+    failed,    // the download failed: the problem says why
+    outOfTime, // the overall deadline passed first
+    abandoned  // a wait slice gave up (a quit or a stop): nothing is in the file
+};
+
+/** Downloads the image at `address` into `target` (made anew) on a thread of its own, waited for
+    in `waitSlice`s, which keep the message loop running. A slice that gives up abandons the
+    download; `totalMs` bounds the whole wait (0: no bound, as for a person who can quit). On a
+    failure, `problem` says why, for the log. */
+ImageFetchEnd fetchImage (const juce::String& address, const juce::File& target, const WaitSlice& waitSlice, int totalMs,
+                          juce::String& problem);
+
+} // namespace zentor

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
+#include "../upgrade/SafeText.h"
 #include "Commands.h"
-#include "SafeText.h"
 
 #include "../device/UpgradeLog.h"
 

@@ -1,8 +1,8 @@
 #include "ConsoleProgram.h"
 
+#include "../upgrade/SafeText.h"
 #include "CommandLine.h"
 #include "ConsoleStop.h"
-#include "SafeText.h"
 #include "StdioStreams.h"
 
 #if JUCE_WINDOWS

@@ -1,5 +1,5 @@
 #include "ControllerSearch.h"
-#include "SafeText.h"
+#include "../upgrade/SafeText.h"
 
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"

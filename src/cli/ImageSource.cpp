@@ -1,7 +1,7 @@
 #include "ImageSource.h"
 
+#include "../upgrade/SafeText.h"
 #include "Catalogue.h"
-#include "SafeText.h"
 
 #include "../device/DeviceTexts.h"
 #include "../device/ImageSize.h"

@@ -1,6 +1,6 @@
+#include "../upgrade/SafeText.h"
 #include "Commands.h"
 #include "ControllerSearch.h"
-#include "SafeText.h"
 
 namespace zentor
 {

@@ -1,5 +1,7 @@
 #include "ProgressDisplay.h"
 
+#include "../upgrade/Journal.h"
+
 namespace zentor
 {
 namespace
@@ -13,34 +15,6 @@ double nowMs()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
-// clang-format off
-const char* keyOf (RunStage stage) noexcept
-{
-    switch (stage)
-    {
-        case RunStage::enteringUpgradeMode:  return "enterUpgradeMode";
-        case RunStage::waitingForBootloader: return "waitForBootloader";
-        case RunStage::waitingForReturn:     return "waitForReturn";
-        case RunStage::resettingLeftovers:   return "resetLeftovers";
-    }
-
-    return "";
-}
-
-const char* textOf (RunStage stage) noexcept
-{
-    switch (stage)
-    {
-        case RunStage::enteringUpgradeMode:  return "Entering upgrade mode...";
-        case RunStage::waitingForBootloader: return "Waiting for the boot-loader...";
-        case RunStage::waitingForReturn:     return "Waiting for the controller to come back...";
-        case RunStage::resettingLeftovers:   return "Restarting any controller left in its boot-loader...";
-    }
-
-    return "";
-}
-// clang-format on
-
 } // namespace
 
 ProgressDisplay::ProgressDisplay (juce::OutputStream& stream, bool drawBarInPlace)
@@ -49,19 +23,17 @@ ProgressDisplay::ProgressDisplay (juce::OutputStream& stream, bool drawBarInPlac
 {
 }
 
-void ProgressDisplay::begin (const juce::String& key, const juce::String& text)
+void ProgressDisplay::begin (UpgradeStage stage)
 {
-    stages.push_back ({ key, text, nowMs() });
-
-    if (log != nullptr)
-        log->note ("stage " + key + ": " + text);
+    stages.push_back ({ upgradeStageKey (stage), upgradeStageText (stage), nowMs() });
+    Journal (log).stage (stage);
 }
 
-void ProgressDisplay::showStage (RunStage stage)
+void ProgressDisplay::showStage (UpgradeStage stage)
 {
     finishLine();
-    begin (keyOf (stage), textOf (stage));
-    out << textOf (stage) << "\n";
+    begin (stage);
+    out << upgradeStageText (stage) << "\n";
     out.flush();
 }
 
@@ -76,8 +48,8 @@ void ProgressDisplay::finishLine()
 
 void ProgressDisplay::uploadStageReached (UploadStage stage)
 {
-    status = uploadStageText (stage);
-    begin (uploadStageKey (stage), status);
+    status = upgradeStageText (upgradeStageOf (stage));
+    begin (upgradeStageOf (stage));
     writing = stage == UploadStage::installing;
     firstSampleDone = -1;
 

@@ -2,21 +2,13 @@
 
 #include "../device/UpgradeLog.h"
 #include "../device/UploadObserver.h"
+#include "../upgrade/UpgradeStage.h"
 #include "InPlaceLine.h"
 
 #include <vector>
 
 namespace zentor
 {
-
-/** The command line's own stages of an upgrade, around the upload session's. */
-enum class RunStage
-{
-    enteringUpgradeMode,
-    waitingForBootloader,
-    waitingForReturn,
-    resettingLeftovers
-};
 
 /** Shows how an upgrade goes. On a terminal: one line redrawn in place with a bar, the stage, the
     percentage and the speed. Elsewhere (a log, a pipe): one plain line per stage. Every stage is
@@ -30,7 +22,7 @@ public:
     void setLog (UpgradeLog* logToUse) noexcept { log = logToUse; }
 
     /** A stage of the command's own, outside the session. */
-    void showStage (RunStage stage);
+    void showStage (UpgradeStage stage);
 
     /** Ends a bar in progress, so that what follows starts on a line of its own. */
     void finishLine();
@@ -53,7 +45,7 @@ private:
         double startedMs;
     };
 
-    void begin (const juce::String& key, const juce::String& text);
+    void begin (UpgradeStage stage);
     void drawBar (bool force);
     double secondsOf (size_t index) const;
 

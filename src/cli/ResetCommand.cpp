@@ -1,7 +1,7 @@
+#include "../upgrade/SafeText.h"
 #include "Commands.h"
 #include "ControllerSearch.h"
 #include "PortWait.h"
-#include "SafeText.h"
 
 #include "../device/PortNames.h"
 #include "../device/UpgradeSafety.h"

@@ -1,14 +1,15 @@
+#include "../upgrade/SafeText.h"
 #include "Commands.h"
 #include "ControllerSearch.h"
 #include "PortWait.h"
 #include "RunGuards.h"
-#include "SafeText.h"
 #include "StationReport.h"
 #include "UnitUpgrade.h"
 
 #include "../device/SafetyWarning.h"
 #include "../device/UpgradeSafety.h"
 #include "../upgrade/BootloaderUnits.h"
+#include "../upgrade/Journal.h"
 
 #include <limits>
 
@@ -262,6 +263,8 @@ private:
         const auto log = UpgradeLog::inFolder (env.logFolder, "command line station");
         log->note ("station unit " + juce::String (unitNumber) + (recover ? ", in its boot-loader: recovery" : ""));
         log->note ("image: " + (image.address.isNotEmpty() ? displaySafe (imageName) : quoted (UpgradeLog::nameOnly (image.file))) + ", SHA-256 " + imageSha256);
+        Journal journal (log.get());
+        journal.portLists (env.midi);
 
         juce::MemoryOutputStream unseen;
         ProgressDisplay display (unseen, false);
@@ -292,18 +295,24 @@ private:
 
         if (found.wasOk())
         {
-            log->note ((recover ? "boot-loader chosen: " : "controller chosen: ") + quoted (port));
+            if (recover)
+                journal.bootloaderChosen (port);
+            else
+                journal.controllerChosen (port, false);
+
             UnitUpgrade unit (env, unitConsole, display, *log, target);
             outcome = unit.run (image);
             restarting = ! outcome.wasOk() && unit.wasResetAtEnd();
             afterword = unit.getAfterword();
-            log->note ("the unit: " + unit.getUnitState());
+            journal.unitState (unit.getUnitState());
         }
 
-        log->note (outcome.wasOk() ? juce::String ("result: upgraded") : "result: failed, exit code " + juce::String (toInt (outcome.code)) + ": " + outcome.message);
+        if (outcome.wasOk())
+            journal.upgraded();
+        else
+            journal.failed (outcome.message, toInt (outcome.code));
 
-        for (const auto& line : env.midi.takeSystemMessages())
-            log->note ("MIDI system: " + line);
+        journal.systemMessages (env.midi.takeSystemMessages());
 
         if (restarting)
             awaitUnitAfterReset();

@@ -1,13 +1,14 @@
 #include "UnitUpgrade.h"
+#include "../upgrade/SafeText.h"
 #include "ControllerSearch.h"
 #include "PortWait.h"
-#include "SafeText.h"
 
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"
 #include "../device/UpgradeSafety.h"
 #include "../device/UploadSession.h"
 #include "../upgrade/BootloaderUnits.h"
+#include "../upgrade/Journal.h"
 #include "../upgrade/LeftoverReset.h"
 #include "../upgrade/UnitMessages.h"
 
@@ -139,15 +140,16 @@ Outcome UnitUpgrade::enterBootloader()
     if (output == nullptr)
         return Outcome::fail (ExitCode::noController, "The MIDI output " + quoted (target.controllerPort) + " cannot be opened: another program may hold it. " + kBusyPortHint + " " + kNothingSent);
 
-    display.showStage (RunStage::enteringUpgradeMode);
+    display.showStage (UpgradeStage::enterUpgradeMode);
     keepLog (log, env, console);
     sendEnterUpgradeMode (*output, kSupportedProductId);
+    Journal (&log).enterUpgradeModeSent (target.controllerPort);
     enterSentAtMs = nowMs();
     unitState = "sent into its boot-loader";
 
     // Not cut short by a request to stop: the unit is on its way into its boot-loader, where it
     // must not be left; it is reset once it is there.
-    display.showStage (RunStage::waitingForBootloader);
+    display.showStage (UpgradeStage::awaitBootloader);
     const auto end = waitForPorts (env, env.deadlines.bootloaderMs, false,
                                    [this]
                                    { return (target.bootloaderPort = listedBootloaderPort()).isNotEmpty(); });
@@ -232,7 +234,7 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     display.finishLine();
     framesSent = session.getFramesSent();
     repliesReceived = session.getRepliesReceived();
-    log.note ("frames sent " + juce::String (framesSent) + ", replies received " + juce::String (repliesReceived));
+    Journal (&log).framesCounted (framesSent, repliesReceived);
 
     if (result.failed())
     {
@@ -247,7 +249,7 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
 
 Outcome UnitUpgrade::awaitReturn()
 {
-    display.showStage (RunStage::waitingForReturn);
+    display.showStage (UpgradeStage::awaitReturn);
 
     if (waitForPorts (env, env.deadlines.returnMs, false, [this]
                       { return returnWatch->isBack(); })
@@ -293,7 +295,7 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
                                                    { return isResettableOutputName (name); });
 
         if (leftInBootloader)
-            display.showStage (RunStage::resettingLeftovers);
+            display.showStage (UpgradeStage::resetLeftovers);
 
         resetLeftovers();
     }
@@ -329,14 +331,7 @@ void UnitUpgrade::resetLeftovers()
     resetAtEnd = ! reset.reset.isEmpty();
 
     if (resetAtEnd)
-    {
-        juce::StringArray shown;
-
-        for (const auto& name : reset.reset)
-            shown.add (quoted (name));
-
-        log.note ("reset at the end: " + shown.joinIntoString (", "));
-    }
+        Journal (&log).leftoversReset ("at the end", reset.reset);
 }
 
 } // namespace zentor

@@ -1,8 +1,8 @@
+#include "../upgrade/SafeText.h"
 #include "Commands.h"
 #include "ControllerSearch.h"
 #include "ProgressDisplay.h"
 #include "RunGuards.h"
-#include "SafeText.h"
 #include "UnitUpgrade.h"
 
 #include "../device/ProductId.h"
@@ -10,6 +10,7 @@
 #include "../device/UpgradeLog.h"
 #include "../device/UpgradeSafety.h"
 #include "../upgrade/BootloaderUnits.h"
+#include "../upgrade/Journal.h"
 
 #include <algorithm>
 
@@ -70,14 +71,19 @@ public:
                 console.fail (afterword);
         }
 
-        log->note (outcome.wasOk() ? juce::String ("result: upgraded") : "result: failed, exit code " + juce::String (toInt (outcome.code)) + ": " + outcome.message);
-        log->note ("the unit: " + unitState);
+        Journal journal (log.get());
 
-        for (const auto& line : env.midi.takeSystemMessages())
-        {
-            log->note ("MIDI system: " + line);
+        if (outcome.wasOk())
+            journal.upgraded();
+        else
+            journal.failed (outcome.message, toInt (outcome.code));
+
+        journal.unitState (unitState);
+        const auto systemMessages = env.midi.takeSystemMessages();
+        journal.systemMessages (systemMessages);
+
+        for (const auto& line : systemMessages)
             console.detail (line);
-        }
 
         for (const auto& line : display.describeStageTimes())
             console.detail ("stage " + line);
@@ -208,26 +214,14 @@ private:
         if (image.problem.isEmpty())
             return;
 
-        const auto what = "download of " + displaySafe (image.name) + " v" + displaySafe (image.version) + " from " + displaySafe (image.address)
-            + " failed: " + displaySafe (image.problem);
-        log->note (what);
-        console.detail (what);
+        const auto imageName = Journal::catalogueImage (image.name, image.version, image.address);
+        Journal (log.get()).downloadFailed (imageName, image.problem);
+        console.detail ("download of " + imageName + " failed: " + displaySafe (image.problem));
     }
 
     void noteThePorts()
     {
-        log->note ("MIDI inputs: " + listForLog (env.midi.getInputNames()));
-        log->note ("MIDI outputs: " + listForLog (env.midi.getOutputNames()));
-    }
-
-    static juce::String listForLog (const juce::StringArray& names)
-    {
-        juce::StringArray shown;
-
-        for (const auto& name : names)
-            shown.add (quoted (name));
-
-        return shown.isEmpty() ? juce::String ("(none)") : shown.joinIntoString (", ");
+        Journal (log.get()).portLists (env.midi);
     }
 
     void describeImage (const FirmwareImage& image)
@@ -270,7 +264,7 @@ private:
                 bootloaderListedAtMs = nowMs();
                 document.set ("bootloader", portObject (bootloaderPort));
                 console.say ("Boot-loader: " + quoted (bootloaderPort));
-                log->note ("boot-loader chosen: " + quoted (bootloaderPort));
+                Journal (log.get()).bootloaderChosen (bootloaderPort);
             }
 
             return checkBootloaderPortsOpen (env.midi, bootloaderPort, false);
@@ -286,7 +280,7 @@ private:
         {
             document.set ("controller", portObject (controllerPort));
             console.say ("Controller: " + quoted (controllerPort));
-            log->note ("controller chosen: " + quoted (controllerPort));
+            Journal (log.get()).controllerChosen (controllerPort, false);
         }
 
         if (openOutputNamed (env.midi, controllerPort) == nullptr)

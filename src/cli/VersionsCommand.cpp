@@ -1,6 +1,6 @@
+#include "../upgrade/SafeText.h"
 #include "Catalogue.h"
 #include "Commands.h"
-#include "SafeText.h"
 
 namespace zentor
 {

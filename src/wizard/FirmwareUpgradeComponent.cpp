@@ -3,6 +3,7 @@
 #include "../device/UpgradeSafety.h"
 #include "../firmware/FirmwareImageFile.h"
 #include "../upgrade/BootloaderUnits.h"
+#include "../upgrade/Journal.h"
 #include "../upgrade/LeftoverReset.h"
 
 namespace zentor
@@ -88,7 +89,7 @@ FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
     const auto reset = resetBootloaderPorts (platform.midi, platform.clock, platform.upgradeLock);
 
     if (! reset.reset.isEmpty())
-        noteInLog ("reset at closing: " + reset.reset.joinIntoString (", "));
+        Journal (upgradeLog.get()).leftoversReset ("at closing", reset.reset);
 
     endLog (reset.reset.isEmpty() ? "as the upgrade left it" : "sent the reset frame at closing");
     releaseUpgradeLock();
@@ -182,8 +183,8 @@ void FirmwareUpgradeComponent::uploadStageReached (UploadStage stage)
     if (returnWait != nullptr)
         returnWait->recountBeforeRestart();
 
-    noteInLog (juce::String ("stage ") + uploadStageKey (stage) + ": " + uploadStageText (stage));
-    setStatusText (uploadStageText (stage));
+    Journal (upgradeLog.get()).stage (upgradeStageOf (stage));
+    setStatusText (upgradeStageText (upgradeStageOf (stage)));
 }
 
 void FirmwareUpgradeComponent::uploadProgressed (int done, int total)
@@ -368,9 +369,9 @@ void FirmwareUpgradeComponent::beginLog()
         return;
 
     upgradeLog = UpgradeLog::inFolder (platform.upgradeLogFolder, "window");
-    noteInLog ("MIDI inputs: " + platform.midi.getInputNames().joinIntoString (", "));
-    noteInLog ("MIDI outputs: " + platform.midi.getOutputNames().joinIntoString (", "));
-    noteInLog ("controller chosen: " + controllerDeviceName + (recovering ? " (finishing an interrupted upgrade)" : ""));
+    Journal journal (upgradeLog.get());
+    journal.portLists (platform.midi);
+    journal.controllerChosen (controllerDeviceName, recovering);
 }
 
 void FirmwareUpgradeComponent::keepLog()
@@ -390,10 +391,9 @@ void FirmwareUpgradeComponent::endLog (const juce::String& unitState)
     if (upgradeLog == nullptr)
         return;
 
-    noteInLog ("the unit: " + unitState);
-
-    for (const auto& line : platform.midi.takeSystemMessages())
-        noteInLog ("MIDI system: " + line);
+    Journal journal (upgradeLog.get());
+    journal.unitState (unitState);
+    journal.systemMessages (platform.midi.takeSystemMessages());
 
     upgradeLog.reset();
 }

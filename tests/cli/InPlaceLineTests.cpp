@@ -112,7 +112,7 @@ TEST (ProgressDisplay, TheBarRowShowsTheLatestStageAloneAndEndsBeforeTheNextLine
     display.uploadStageReached (zentor::UploadStage::connecting);
     display.uploadStageReached (zentor::UploadStage::erasing);
     display.finishLine();
-    display.showStage (zentor::RunStage::waitingForReturn);
+    display.showStage (zentor::UpgradeStage::awaitReturn);
 
     const auto rows = rowsShownFor (stream.toString());
     ASSERT_EQ (rows.size(), 3u) << stream.toString();

@@ -1,5 +1,5 @@
 #include "CliFixture.h"
-#include "cli/SafeText.h"
+#include "upgrade/SafeText.h"
 
 using namespace zentor;
 using namespace zentor::testing;

@@ -301,7 +301,8 @@ TEST_F (Scripting, EachUpgradeLeavesALogForSupportWithoutThePathsOfTheUsersFiles
 
     // clang-format off
     const std::vector<juce::StringArray> expected {
-        { "command line", "MIDI outputs: \"TARVEX K7 Kestrin Vale\"", "image: file \"Tarvex_K7_KV_2.0.bin\"", "controller chosen",
+        { "command line", "MIDI outputs: \"TARVEX K7 Kestrin Vale\"", "image: file \"Tarvex_K7_KV_2.0.bin\"",
+          "controller chosen: \"TARVEX K7 Kestrin Vale\"", "enter-upgrade-mode message sent to \"TARVEX K7 Kestrin Vale\"",
           "stage connect: Connecting...", "stage write: Installing...", "frames sent 9, replies received 9", "result: upgraded",
           "the unit: back in normal mode" },
         { "stage connect: Connecting...", "frames sent 1, replies received 0", "result: failed, exit code 10: Could not connect to hardware",

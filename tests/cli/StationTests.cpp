@@ -214,8 +214,16 @@ TEST_F (Station, UpgradesUnitAfterUnitReportsFailuresAndSkipsAUnitInItsBootloade
 
     EXPECT_EQ (records[3][6], "Could not write new firmware");
 
-    // The failed unit's line says where its log is.
-    EXPECT_TRUE (lines[2]["log"].isString()) << juce::JSON::toString (lines[2]);
+    // The failed unit's line says where its log is; that log reads as upgrade's and the window's do.
+    ASSERT_TRUE (lines[2]["log"].isString()) << juce::JSON::toString (lines[2]);
+    const auto failedLog = juce::File (lines[2]["log"].toString()).loadFileAsString();
+
+    for (const auto* line : { "MIDI outputs: \"TARVEX K7 Kestrin Vale\"", "controller chosen: \"TARVEX K7 Kestrin Vale\"",
+                              "enter-upgrade-mode message sent to \"TARVEX K7 Kestrin Vale\"", "stage write: Installing...",
+                              "result: failed, exit code 12: Could not write new firmware" })
+        EXPECT_TRUE (failedLog.contains (line)) << line << "\n"
+                                                << failedLog;
+
     EXPECT_TRUE (lines[0]["log"].isVoid() || lines[0]["log"].isUndefined() || lines[0]["log"] == juce::var()) << "only a failed unit names its log";
 }
 

@@ -403,12 +403,12 @@ TEST_F (StrandedUnit, TheWindowLeavesALogOfEachUpgrade)
 
     // clang-format off
     const std::vector<juce::StringArray> expected {
-        { "window", "MIDI outputs: TARVEX K7 Kestrin Vale", "controller chosen: TARVEX K7 Kestrin Vale",
-          "enter-upgrade-mode message sent to TARVEX K7 Kestrin Vale", "Activate: Zentor firmware upgrade, ports open",
+        { "window", "MIDI outputs: \"TARVEX K7 Kestrin Vale\"", "controller chosen: \"TARVEX K7 Kestrin Vale\"",
+          "enter-upgrade-mode message sent to \"TARVEX K7 Kestrin Vale\"", "Activate: \"Zentor firmware upgrade\", ports open",
           "stage connect: Connecting...", "stage write: Installing...", "frames sent 7, replies received 7", "result: upgraded",
           "the unit: flashed and reset" },
         { "stage write: Installing...", "result: failed: Could not write new firmware", "the unit: left in its boot-loader" },
-        { "enter-upgrade-mode message sent", "reset at closing: Zentor firmware upgrade", "the unit: sent the reset frame at closing" },
+        { "enter-upgrade-mode message sent", "reset at closing: \"Zentor firmware upgrade\"", "the unit: sent the reset frame at closing" },
     };
     // clang-format on
 

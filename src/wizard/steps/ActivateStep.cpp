@@ -1,6 +1,7 @@
 #include "../../device/PortNames.h"
 #include "../../device/UpgradeSafety.h"
 #include "../../upgrade/BootloaderUnits.h"
+#include "../../upgrade/Journal.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -41,7 +42,7 @@ void FirmwareUpgradeComponent::activateClicked()
         }
     }
 
-    noteInLog ("Activate: " + (choice.confirmed ? bootloaderDeviceName : juce::String ("dismissed")) + (activated ? ", ports open" : ", not activated"));
+    noteInLog ("Activate: " + (choice.confirmed ? Journal::names ({ bootloaderDeviceName }) : juce::String ("dismissed")) + (activated ? ", ports open" : ", not activated"));
 
     if (activated)
         setCurrentStep (2, StepHold::bootloaderOpen);

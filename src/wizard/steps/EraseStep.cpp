@@ -1,6 +1,7 @@
 #include "../../device/PortNames.h"
 #include "../../device/UpgradeSafety.h"
 #include "../../upgrade/BootloaderUnits.h"
+#include "../../upgrade/Journal.h"
 #include "../../upgrade/UnitMessages.h"
 #include "../FirmwareUpgradeComponent.h"
 
@@ -48,7 +49,7 @@ void FirmwareUpgradeComponent::eraseClicked()
 
     keepLog();
     sendEnterUpgradeMode (*output, productId);
-    noteInLog ("enter-upgrade-mode message sent to " + controllerDeviceName);
+    Journal (upgradeLog.get()).enterUpgradeModeSent (controllerDeviceName);
     bootloaderExpectedUntilMs = juce::Time::getMillisecondCounterHiRes() + kBootloaderArrivalMs;
     setCurrentStep (1);
 

@@ -3,6 +3,7 @@
 #include "../../firmware/FirmwareImageFile.h"
 #include "../../firmware/FirmwareTexts.h"
 #include "../../firmware/ImageFetch.h"
+#include "../../upgrade/Journal.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -84,11 +85,11 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
 
     // The image as the user chose it: the catalogue's entry at that address.
     const auto addressText = address.toString (true);
-    auto chosen = addressText;
+    auto chosen = Journal::names ({ addressText });
 
     for (const auto& entry : firmwareList)
         if (catalogueEntryAddress (platform.firmwareServerBaseUrl, entry) == addressText)
-            chosen = entry["name"].toString() + " v" + entry["version"].toString() + " from " + addressText;
+            chosen = Journal::catalogueImage (entry["name"].toString(), entry["version"].toString(), addressText);
 
     noteInLog ("download: " + chosen);
     const juce::ScopedValueSetter<bool> running (requestRunning, true);
@@ -107,7 +108,7 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
 
     if (end != ImageFetchEnd::received)
     {
-        noteInLog ("download of " + chosen + " failed: " + problem);
+        Journal (upgradeLog.get()).downloadFailed (chosen, problem);
         platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Donwload", firmwareFailureText (FirmwareFailure::downloadFailed));
         return;
     }

@@ -1,4 +1,5 @@
 #include "../../device/DeviceTexts.h"
+#include "../../upgrade/Journal.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -30,9 +31,14 @@ void FirmwareUpgradeComponent::upgradeClicked()
     // The unit was in its boot-loader for the session: its arrival is no longer awaited.
     bootloaderExpectedUntilMs = 0.0;
 
-    noteInLog ("frames sent " + juce::String (midiInputHandler->getFramesSent()) + ", replies received "
-               + juce::String (midiInputHandler->getRepliesReceived()));
-    noteInLog (result.wasOk() ? juce::String (UpgradeLog::kUpgradedResult) : "result: failed: " + result.getErrorMessage());
+    Journal journal (upgradeLog.get());
+    journal.framesCounted (midiInputHandler->getFramesSent(), midiInputHandler->getRepliesReceived());
+
+    if (result.wasOk())
+        journal.upgraded();
+    else
+        journal.failed (result.getErrorMessage());
+
     const auto logFile = upgradeLog != nullptr ? upgradeLog->getFile() : juce::File();
 
     // A failed unit stays in its boot-loader until the window closes and resets it: its log goes

@@ -109,12 +109,12 @@ Run timeSession (int serviceMs, const juce::MemoryBlock& image)
     const auto limit = service + pauses + sendingSeconds (*session);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto result = session->uploadFirmware();
+    const auto failure = session->uploadFirmware();
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
     session.reset();
     unit.reset();
-    return { serviceMs, wall, limit, result.wasOk() };
+    return { serviceMs, wall, limit, ! failure.has_value() };
 }
 
 /** What one command-line upgrade may take at the least: the connect frame no sooner than 1,200 ms

@@ -229,18 +229,18 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     session.openPorts (target.bootloaderPort);
     session.setImage (image.bytes, image.file);
 
-    const auto result = session.uploadFirmware();
+    const auto failure = session.uploadFirmware();
     session.closePorts();
     display.finishLine();
     framesSent = session.getFramesSent();
     repliesReceived = session.getRepliesReceived();
     Journal (&log).framesCounted (framesSent, repliesReceived);
 
-    if (result.failed())
+    if (failure.has_value())
     {
         unitState = "in its boot-loader, or on its way back: reset at the end";
         afterword = kRecoverHint;
-        return Outcome::fail (exitCodeFor (*session.getLastFailure()), result.getErrorMessage());
+        return Outcome::fail (exitCodeFor (*failure), deviceFailureText (*failure));
     }
 
     unitState = "flashed, reset, restarting";

@@ -106,19 +106,19 @@ bool UploadSession::waitForReply (const std::atomic<bool>& flag, int limit)
     }
 }
 
-juce::Result UploadSession::refuse (DeviceFailure failure)
+std::optional<DeviceFailure> UploadSession::refuse (DeviceFailure failure)
 {
     lastFailure = failure;
-    return juce::Result::fail (deviceFailureText (failure));
+    return failure;
 }
 
-juce::Result UploadSession::fail (DeviceFailure failure)
+std::optional<DeviceFailure> UploadSession::fail (DeviceFailure failure)
 {
     clearReplyFlags();
     return refuse (failure);
 }
 
-juce::Result UploadSession::uploadFirmware()
+std::optional<DeviceFailure> UploadSession::uploadFirmware()
 {
     lastFailure.reset();
 
@@ -135,11 +135,11 @@ juce::Result UploadSession::uploadFirmware()
     const auto total = imageSize + 3;
 
     if (auto connected = runCommand ({ UploadStage::connecting, 0, kConnectFrame, 0x00, kConnectPauseMs, connectAcked, DeviceFailure::connectFailed }, total);
-        connected.failed())
+        connected.has_value())
         return connected;
 
     if (auto erased = runCommand ({ UploadStage::erasing, 1, kEraseFrame, eraseParameterFor (productId), kErasePauseMs, eraseAcked, DeviceFailure::eraseFailed }, total);
-        erased.failed())
+        erased.has_value())
         return erased;
 
     observer.uploadProgressed (2, total);
@@ -170,14 +170,14 @@ juce::Result UploadSession::uploadFirmware()
     }
 
     if (auto reset = runCommand ({ UploadStage::resetting, -1, kResetFrame, 0x00, kResetPauseMs, resetAcked, DeviceFailure::resetFailed }, total);
-        reset.failed())
+        reset.has_value())
         return reset;
 
     clearReplyFlags();
-    return juce::Result::ok();
+    return std::nullopt;
 }
 
-juce::Result UploadSession::runCommand (const CommandStage& stage, int total)
+std::optional<DeviceFailure> UploadSession::runCommand (const CommandStage& stage, int total)
 {
     if (stage.progress >= 0)
         observer.uploadProgressed (stage.progress, total);
@@ -197,7 +197,7 @@ juce::Result UploadSession::runCommand (const CommandStage& stage, int total)
     if (! stage.flag)
         return fail (stage.failure);
 
-    return juce::Result::ok();
+    return std::nullopt;
 }
 
 } // namespace zentor

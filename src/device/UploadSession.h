@@ -42,9 +42,10 @@ public:
 
     ProductId getProductId() const noexcept { return productId; }
 
-    /** Connect, erase, every block, reset; each frame followed by a wait for its reply. A failure
-        carries its text; getLastFailure() says which it was. */
-    juce::Result uploadFirmware();
+    /** Connect, erase, every block, reset; each frame followed by a wait for its reply. Nothing
+        when the image was flashed and the unit reset; else what failed (its text for people is
+        deviceFailureText). */
+    std::optional<DeviceFailure> uploadFirmware();
 
     /** Frames sent and replies received (codes the session knows) since the session was made;
         the replies are counted on the MIDI thread. */
@@ -75,16 +76,16 @@ private:
         DeviceFailure failure;
     };
 
-    juce::Result runCommand (const CommandStage& stage, int total);
+    std::optional<DeviceFailure> runCommand (const CommandStage& stage, int total);
 
     /** Polls the message loop until `flag` is seen set (true) or the session's poll count reaches
         `limit` (false; the count starts over from 0). */
     bool waitForReply (const std::atomic<bool>& flag, int limit);
     /** Records the failure; the two port checks change nothing else. */
-    juce::Result refuse (DeviceFailure failure);
+    std::optional<DeviceFailure> refuse (DeviceFailure failure);
 
     /** Records the failure and clears the reply flags, as every failure after the port checks does. */
-    juce::Result fail (DeviceFailure failure);
+    std::optional<DeviceFailure> fail (DeviceFailure failure);
 
     MidiPorts& ports;
     Clock& clock;

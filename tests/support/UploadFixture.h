@@ -12,6 +12,12 @@
 namespace zentor::testing
 {
 
+/** A session's result as a person reads it: its failure's text, or nothing when it flashed. */
+inline juce::String failureText (const std::optional<DeviceFailure>& failure)
+{
+    return failure.has_value() ? juce::String (deviceFailureText (*failure)) : juce::String();
+}
+
 /** What a session reported, in order: "status <text>" and "progress <done>/<total>". */
 class SessionLog final : public UploadObserver
 {

@@ -131,7 +131,7 @@ TEST_F (Pauses, EachFrameOfTheSessionHasItsOwnPauseBeforeEachMessage)
     const auto image = makeImage (1024); // two blocks
     session.setImage (juce::MemoryBlock (image.data(), image.size()));
 
-    ASSERT_TRUE (session.uploadFirmware().wasOk());
+    ASSERT_EQ (session.uploadFirmware(), std::nullopt);
 
     // 1 ms before each message of the connect and erase frames, none within or between the blocks,
     // 2 ms before each message of the reset frame.

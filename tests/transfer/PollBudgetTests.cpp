@@ -126,7 +126,12 @@ struct PollBudget : public ::testing::Test
         session.setImage (image);
     }
 
-    juce::Result upload() { return session.uploadFirmware(); }
+    /** The session's failure as a person reads it; nothing when it flashed. */
+    juce::String upload()
+    {
+        const auto failure = session.uploadFirmware();
+        return failure.has_value() ? juce::String (deviceFailureText (*failure)) : juce::String();
+    }
 
     sim::VirtualMidiPorts ports;
     ReplyScript script;
@@ -143,7 +148,7 @@ TEST_F (PollBudget, ABlockWithoutReplyGetsPhaseAThenThirtyMorePolls)
     script.repliesAt = [] (const auto& frame, int poll)
     { return frame.kind == "connect" && poll == 1; };
 
-    EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
+    EXPECT_EQ (upload(), "Could not write new firmware");
     EXPECT_EQ (script.pollsPerFrame["erase"], 0);
     EXPECT_EQ (script.pollsPerFrame["block0"], 180 + 30);
 }
@@ -153,7 +158,7 @@ TEST_F (PollBudget, PhaseAContinuesFromTheCountThePreviousWaitLeft)
     script.repliesAt = [] (const auto& frame, int poll)
     { return (frame.kind == "connect" || frame.kind == "erase") && poll == 1; };
 
-    EXPECT_EQ (upload().getErrorMessage(), "Could not write new firmware");
+    EXPECT_EQ (upload(), "Could not write new firmware");
     EXPECT_EQ (script.pollsPerFrame["erase"], 1);
     EXPECT_EQ (script.pollsPerFrame["block0"], 179 + 30);
 }
@@ -170,7 +175,7 @@ TEST_F (PollBudget, AStrayReplyBeforeAFrameIsSentDoesNotAnswerIt)
         return frame.kind == "connect" && poll == 2;
     };
 
-    EXPECT_EQ (upload().getErrorMessage(), "Could not erase existing firmware");
+    EXPECT_EQ (upload(), "Could not erase existing firmware");
     EXPECT_EQ (script.pollsPerFrame["erase"], 180);
     EXPECT_EQ (script.pollsPerFrame.count ("block0"), 0u) << "no block goes over flash that was not erased";
 }
@@ -193,7 +198,7 @@ TEST_F (PollBudget, CommandWaitsEachHave180Polls)
         script.repliesAt = [&] (const auto& frame, int poll)
         { return frame.kind != c.silentFrame && poll == 1; };
 
-        EXPECT_EQ (upload().getErrorMessage(), c.message);
+        EXPECT_EQ (upload(), c.message);
         EXPECT_EQ (script.pollsPerFrame[c.silentFrame], 180) << c.silentFrame;
 
         // The failed session left the ports open; a second one starts from a clean count.
@@ -237,8 +242,8 @@ TEST_F (PollBudget, ConsecutiveBlocksShareOneBudgetAndTheBlockThatExhaustsItGets
             return poll == 2;
         };
 
-        const auto result = upload();
-        EXPECT_EQ (result.wasOk(), c.succeeds) << c.block72ReplyPoll << ": " << result.getErrorMessage();
+        const auto failure = upload();
+        EXPECT_EQ (failure.isEmpty(), c.succeeds) << c.block72ReplyPoll << ": " << failure;
         EXPECT_EQ (script.pollsPerFrame["block10"], 35);
         EXPECT_EQ (script.pollsPerFrame["block72"], c.block72Polls);
 
@@ -249,7 +254,7 @@ TEST_F (PollBudget, ConsecutiveBlocksShareOneBudgetAndTheBlockThatExhaustsItGets
         }
         else
         {
-            EXPECT_EQ (result.getErrorMessage(), "Could not write new firmware");
+            EXPECT_EQ (failure, "Could not write new firmware");
             EXPECT_EQ (script.pollsPerFrame.count ("block73"), 0u);
         }
     }

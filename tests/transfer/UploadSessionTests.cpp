@@ -24,8 +24,8 @@ TEST_F (UploadSessionRuns, ImagesOfEverySizeLandInTheFlashByteForByte)
         loadImageFile (session, writeImage (image));
         ASSERT_EQ (session.getImageSize(), size);
 
-        const auto result = session.uploadFirmware();
-        ASSERT_TRUE (result.wasOk()) << size << ": " << result.getErrorMessage();
+        const auto failure = session.uploadFirmware();
+        ASSERT_EQ (failure, std::nullopt) << size << ": " << failureText (failure);
         expectFlashHolds (image);
 
         const auto report = unit->getReport();
@@ -48,7 +48,7 @@ TEST_F (UploadSessionRuns, StagesReportTheirProgressThenTheirStatusInOrder)
     auto& session = openSession();
     loadImageFile (session, writeImage (makeImage (1000)));
 
-    ASSERT_TRUE (session.uploadFirmware().wasOk());
+    ASSERT_EQ (session.uploadFirmware(), std::nullopt);
 
     // 1000 bytes: total 1003; reports 0, 1, 2, 512 and 1024, the last one above the total, as sent.
     // clang-format off
@@ -75,7 +75,7 @@ TEST_F (UploadSessionRuns, AStrayEraseReplyDuringTheConnectStageIsNotTheEraseAns
     auto& session = openSession();
     loadImageFile (session, writeImage (makeImage (2048)));
 
-    EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "Could not erase existing firmware");
+    EXPECT_EQ (failureText (session.uploadFirmware()), "Could not erase existing firmware");
 
     const auto report = unit->getReport();
     EXPECT_EQ (report.eraseFrames, 1);
@@ -105,8 +105,7 @@ TEST_F (UploadSessionRuns, RefusesBadImagesBeforeSendingAnything)
         EXPECT_LE (session.getImageSize(), FirmwareUpgradeComponent::MidiInputHandler::kMaxImageSize + 1)
             << "a file larger than the largest image is never read whole";
 
-        const auto result = session.uploadFirmware();
-        EXPECT_EQ (result.getErrorMessage(), "Wrong file size, or cannot find this file!") << file.getFileName();
+        EXPECT_EQ (failureText (session.uploadFirmware()), "Wrong file size, or cannot find this file!") << file.getFileName();
         EXPECT_EQ (session.getImageFile(), file);
     }
 
@@ -117,7 +116,7 @@ TEST_F (UploadSessionRuns, PortChecksComeFirst)
 {
     UploadSession session (ports, clock, kSupportedProductId, log); // nothing opened
 
-    EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Input device is open") << "even with no image";
+    EXPECT_EQ (failureText (session.uploadFirmware()), "No MIDI Input device is open") << "even with no image";
 
     // An output without an input: the session names the missing input, and closing the ports
     // releases the output all the same.
@@ -127,7 +126,7 @@ TEST_F (UploadSessionRuns, PortChecksComeFirst)
     session.openPorts ("Zentor firmware upgrade");
     EXPECT_TRUE (session.isOutputOpen());
     EXPECT_FALSE (session.arePortsOpen());
-    EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Input device is open");
+    EXPECT_EQ (failureText (session.uploadFirmware()), "No MIDI Input device is open");
     session.closePorts();
     EXPECT_FALSE (session.isOutputOpen());
     EXPECT_EQ (ports.countOpenOutputs ("Zentor firmware upgrade"), 0);
@@ -138,7 +137,7 @@ TEST_F (UploadSessionRuns, PortChecksComeFirst)
     session.openPorts ("Zentor upgrade input only");
     EXPECT_TRUE (session.isInputOpen());
     EXPECT_FALSE (session.isOutputOpen());
-    EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "No MIDI Output device is open");
+    EXPECT_EQ (failureText (session.uploadFirmware()), "No MIDI Output device is open");
 }
 
 TEST_F (UploadSessionRuns, RepliesInOtherFormsAndExtraRepliesAreHandledAsTheyRead)
@@ -157,7 +156,7 @@ TEST_F (UploadSessionRuns, RepliesInOtherFormsAndExtraRepliesAreHandledAsTheyRea
     auto& session = openSession();
     const auto image = makeImage (2048);
     loadImageFile (session, writeImage (image));
-    ASSERT_TRUE (session.uploadFirmware().wasOk());
+    ASSERT_EQ (session.uploadFirmware(), std::nullopt);
     expectFlashHolds (image);
 }
 
@@ -169,7 +168,7 @@ TEST_F (UploadSessionRuns, AOneByteReplyCarriesNoCode)
 
     auto& session = openSession();
     loadImageFile (session, writeImage (makeImage (512)));
-    EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "Could not connect to hardware");
+    EXPECT_EQ (failureText (session.uploadFirmware()), "Could not connect to hardware");
 }
 
 TEST_F (UploadSessionRuns, UnpluggedInTheMiddleOfABlockFailsWithoutHanging)
@@ -181,7 +180,7 @@ TEST_F (UploadSessionRuns, UnpluggedInTheMiddleOfABlockFailsWithoutHanging)
 
     auto& session = openSession();
     loadImageFile (session, writeImage (makeImage (4096)));
-    EXPECT_EQ (session.uploadFirmware().getErrorMessage(), "Could not write new firmware");
+    EXPECT_EQ (failureText (session.uploadFirmware()), "Could not write new firmware");
     EXPECT_EQ (unit->getMode(), sim::ControllerMode::unplugged);
 
     session.closePorts();

@@ -24,7 +24,8 @@ void FirmwareUpgradeComponent::upgradeClicked()
     returnWait = std::make_unique<UnitReturnWait> (platform.midi, recovering ? juce::String() : controllerDeviceName);
 
     upgradeRunning = true;
-    const auto result = midiInputHandler->uploadFirmware();
+    const auto failure = midiInputHandler->uploadFirmware();
+    const auto flashed = ! failure.has_value();
     midiInputHandler->closePorts();
     upgradeRunning = false;
 
@@ -34,16 +35,16 @@ void FirmwareUpgradeComponent::upgradeClicked()
     Journal journal (upgradeLog.get());
     journal.framesCounted (midiInputHandler->getFramesSent(), midiInputHandler->getRepliesReceived());
 
-    if (result.wasOk())
+    if (flashed)
         journal.upgraded();
     else
-        journal.failed (result.getErrorMessage());
+        journal.failed (deviceFailureText (*failure));
 
     const auto logFile = upgradeLog != nullptr ? upgradeLog->getFile() : juce::File();
 
     // A failed unit stays in its boot-loader until the window closes and resets it: its log goes
     // on until then, and ends with where the unit ended up.
-    if (result.wasOk())
+    if (flashed)
         endLog ("flashed and reset: restarting into its new firmware");
     else
         noteInLog ("the unit: left in its boot-loader, or on its way back; it is reset when the window closes");
@@ -76,7 +77,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
     clock.sleep (800);
     setStatusText ("Firmware Upgrade");
 
-    if (result.wasOk())
+    if (flashed)
     {
         platform.prompts.showMessageBox (MessageBoxKind::information, "Firmware Upgrade Success", kUpgradeSucceededText);
         clock.sleep (600);
@@ -84,7 +85,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
     }
     else
     {
-        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade Error", logFile == juce::File() ? result.getErrorMessage() : result.getErrorMessage() + "\n\n" + logForSupportText (logFile));
+        platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade Error", logFile == juce::File() ? juce::String (deviceFailureText (*failure)) : deviceFailureText (*failure) + juce::String ("\n\n") + logForSupportText (logFile));
     }
 
     clock.sleep (300);
@@ -93,7 +94,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
     // A flashed unit is restarting: the lock stays with this window until the unit is back in
     // normal mode, so that no other program takes the boot-loader it shows meanwhile for one left
     // behind. A failed one was left for the next try: no unit is in this wizard's care any more.
-    if (result.wasOk() && returnWait != nullptr)
+    if (flashed && returnWait != nullptr)
     {
         returnWait->start ([this] (bool)
                            { releaseUpgradeLock(); });

@@ -10,7 +10,7 @@ APP = $(BUILD)/TarvexK7Upgrader_artefacts/$(CONFIG)/tarvexk7-upgrader
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 # Builds never run two at once on this machine: they share one lock.
-LOCK = flock /tmp/tarvexk7-upgrader-build.lock
+LOCK = scripts/with-build-lock.sh
 
 .PHONY: deps configure build run test sanitize bench demo screenshot install clean
 

@@ -8,7 +8,7 @@ juce_add_gui_app (TarvexK7Upgrader
     ICON_SMALL "${CMAKE_SOURCE_DIR}/resources/icon-32.png")
 
 target_sources (TarvexK7Upgrader PRIVATE src/app/Main.cpp)
-target_link_libraries (TarvexK7Upgrader PRIVATE upgrader_core)
+target_link_libraries (TarvexK7Upgrader PRIVATE upgrader_core ${UPGRADER_X_LIBRARIES})
 target_compile_options (TarvexK7Upgrader PRIVATE ${UPGRADER_WARNINGS})
 set_target_properties (TarvexK7Upgrader PROPERTIES OUTPUT_NAME tarvexk7-upgrader)
 

@@ -8,6 +8,6 @@ juce_add_gui_app (TarvexK7UpgraderDemo
     ICON_SMALL "${CMAKE_SOURCE_DIR}/resources/icon-32.png")
 
 target_sources (TarvexK7UpgraderDemo PRIVATE demo/DemoMain.cpp)
-target_link_libraries (TarvexK7UpgraderDemo PRIVATE upgrader_core upgrader_simulator)
+target_link_libraries (TarvexK7UpgraderDemo PRIVATE upgrader_core upgrader_simulator ${UPGRADER_X_LIBRARIES})
 target_compile_options (TarvexK7UpgraderDemo PRIVATE ${UPGRADER_WARNINGS})
 set_target_properties (TarvexK7UpgraderDemo PROPERTIES OUTPUT_NAME tarvexk7-upgrader-demo)

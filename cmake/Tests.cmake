@@ -25,18 +25,13 @@ if (WIN32)
     target_link_libraries (upgrader_test_support PUBLIC crypt32)
 endif()
 
-# JUCE loads the X libraries at run time and unloads them at exit, which leaves the leak checker
-# unable to say whose caches it finds. Linked in, they stay loaded and their caches are suppressed
-# by name (scripts/lsan.supp). The same for the window programs the tests run as processes: their
-# exit status is checked, and the leak checker's abort would show there.
-if (UPGRADER_SANITIZE MATCHES "address")
-    set (UPGRADER_X_LIBRARIES -Wl,--no-as-needed X11 Xext Xrandr Xinerama Xcursor Xrender -Wl,--as-needed)
-    target_link_libraries (upgrader_test_support PUBLIC ${UPGRADER_X_LIBRARIES})
-    target_link_libraries (TarvexK7Upgrader PRIVATE ${UPGRADER_X_LIBRARIES})
-    target_link_libraries (TarvexK7UpgraderDemo PRIVATE ${UPGRADER_X_LIBRARIES})
-endif()
+# The X libraries stay loaded under the leak checker (see Toolchain.cmake).
+target_link_libraries (upgrader_test_support PUBLIC ${UPGRADER_X_LIBRARIES})
 
 file (GLOB UPGRADER_TEST_AREAS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*")
+
+# Every suite's executable, for a build that wants them all and nothing else (scripts/sanitize.sh).
+add_custom_target (upgrader_test_suites)
 
 foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
     get_filename_component (area "${area_dir}" NAME)
@@ -53,6 +48,7 @@ foreach (area_dir IN LISTS UPGRADER_TEST_AREAS)
 
     add_executable (${area}_tests ${area_sources})
     target_link_libraries (${area}_tests PRIVATE upgrader_test_support)
+    add_dependencies (upgrader_test_suites ${area}_tests)
 
     # Only the GUI suites drive the real executables from outside (SourceFolder.h finds them).
     if (area MATCHES "^gui")

@@ -19,6 +19,15 @@ if (UPGRADER_SANITIZE)
     add_link_options (-fsanitize=${UPGRADER_SANITIZE})
 endif()
 
+# JUCE loads the X libraries at run time and unloads them at exit, which leaves the leak checker
+# unable to say whose caches it finds. Linked in, they stay loaded and their caches are suppressed
+# by name (scripts/lsan.supp). The window programs link them too (App.cmake, Demo.cmake): the tests
+# run them as processes and check their exit status, where the leak checker's abort would show.
+set (UPGRADER_X_LIBRARIES "")
+if (UPGRADER_SANITIZE MATCHES "address")
+    set (UPGRADER_X_LIBRARIES -Wl,--no-as-needed X11 Xext Xrandr Xinerama Xcursor Xrender -Wl,--as-needed)
+endif()
+
 # What Debian builds its packages with (dpkg-buildflags) and lintian looks for: the C library's
 # checked string and memory functions, and every symbol bound at start, so that the relocation
 # table can be made read-only. The checks need optimisation, hence not in Debug builds; and not in

@@ -12,7 +12,7 @@ set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 prefix=${1:-$here/build-deps/mingw-w64}
-lock="flock /tmp/tarvexk7-upgrader-build.lock"
+lock="$here/scripts/with-build-lock.sh"
 
 packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 libz-mingw-w64-dev wine wine64 nsis python3-pefile lintian dpkg-dev fakeroot cmake make

@@ -4,7 +4,7 @@
 # SANITIZERS="address" or "thread" runs one of the two (default: both).
 set -eu
 cd "$(dirname "$0")/.."
-LOCK="flock /tmp/tarvexk7-upgrader-build.lock"
+LOCK=scripts/with-build-lock.sh
 CONFIG=${CONFIG:-RelWithDebInfo}   # optimised, with debug info for readable reports
 
 build () # dir sanitizers targets...
@@ -21,14 +21,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/scripts/tsan.supp"
 
-# One test executable per folder of C++ tests (tests/support is their library; folders of scripts
-# only have no executable).
-asan_targets=$(for dir in tests/*/; do
-    area=$(basename "$dir")
-    if [ "$area" != support ] && ls "$dir"*.cpp >/dev/null 2>&1; then
-        echo "${area}_tests"
-    fi
-done)
 SANITIZERS=${SANITIZERS:-address thread}
 for sanitizer in $SANITIZERS; do
     case $sanitizer in
@@ -39,7 +31,7 @@ done
 
 # The command line's tests also run its demo program as a process of its own.
 case " $SANITIZERS " in *" address "*)
-    build build-asan "address,undefined" $asan_targets TarvexK7UpgradeDemo
+    build build-asan "address,undefined" upgrader_test_suites TarvexK7UpgradeDemo
     (cd build-asan && ../scripts/with-display.sh ctest --output-on-failure)
 esac
 

@@ -1,9 +1,9 @@
 #include "CommandLine.h"
 
-#include "../upgrade/SafeText.h"
 #include "Commands.h"
 
 #include "../device/UpgradeLog.h"
+#include "../upgrade/SafeText.h"
 
 #include "BuildSettings.h"
 

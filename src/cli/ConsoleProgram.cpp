@@ -1,9 +1,10 @@
 #include "ConsoleProgram.h"
 
-#include "../upgrade/SafeText.h"
 #include "CommandLine.h"
 #include "ConsoleStop.h"
 #include "StdioStreams.h"
+
+#include "../upgrade/SafeText.h"
 
 #if JUCE_WINDOWS
 #include <windows.h>

@@ -1,10 +1,10 @@
 #include "ControllerSearch.h"
-#include "../upgrade/SafeText.h"
 
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"
 #include "../device/UpgradeSafety.h"
 #include "../upgrade/BootloaderUnits.h"
+#include "../upgrade/SafeText.h"
 
 namespace zentor
 {

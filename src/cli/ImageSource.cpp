@@ -1,6 +1,5 @@
 #include "ImageSource.h"
 
-#include "../upgrade/SafeText.h"
 #include "Catalogue.h"
 
 #include "../device/DeviceTexts.h"
@@ -9,6 +8,7 @@
 #include "../firmware/FirmwareImageFile.h"
 #include "../firmware/FirmwareTexts.h"
 #include "../firmware/ImageFetch.h"
+#include "../upgrade/SafeText.h"
 
 namespace zentor
 {

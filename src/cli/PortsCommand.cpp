@@ -1,6 +1,7 @@
-#include "../upgrade/SafeText.h"
 #include "Commands.h"
 #include "ControllerSearch.h"
+
+#include "../upgrade/SafeText.h"
 
 namespace zentor
 {

@@ -1,14 +1,11 @@
-#include "../upgrade/SafeText.h"
 #include "Commands.h"
 #include "ControllerSearch.h"
 #include "PortWait.h"
 
-#include "../device/PortNames.h"
 #include "../device/UpgradeSafety.h"
 #include "../upgrade/LeftoverReset.h"
 #include "../upgrade/ReturnWatch.h"
-
-#include <vector>
+#include "../upgrade/SafeText.h"
 
 namespace zentor
 {

@@ -1,4 +1,3 @@
-#include "../upgrade/SafeText.h"
 #include "Commands.h"
 #include "ControllerSearch.h"
 #include "PortWait.h"
@@ -10,6 +9,7 @@
 #include "../device/UpgradeSafety.h"
 #include "../upgrade/BootloaderUnits.h"
 #include "../upgrade/Journal.h"
+#include "../upgrade/SafeText.h"
 
 #include <limits>
 

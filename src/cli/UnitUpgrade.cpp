@@ -1,5 +1,4 @@
 #include "UnitUpgrade.h"
-#include "../upgrade/SafeText.h"
 #include "ControllerSearch.h"
 #include "PortWait.h"
 
@@ -10,6 +9,7 @@
 #include "../upgrade/BootloaderUnits.h"
 #include "../upgrade/Journal.h"
 #include "../upgrade/LeftoverReset.h"
+#include "../upgrade/SafeText.h"
 #include "../upgrade/UnitMessages.h"
 
 #include <algorithm>

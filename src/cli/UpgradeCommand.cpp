@@ -1,4 +1,3 @@
-#include "../upgrade/SafeText.h"
 #include "Commands.h"
 #include "ControllerSearch.h"
 #include "ProgressDisplay.h"
@@ -11,6 +10,7 @@
 #include "../device/UpgradeSafety.h"
 #include "../upgrade/BootloaderUnits.h"
 #include "../upgrade/Journal.h"
+#include "../upgrade/SafeText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
-#include "../upgrade/SafeText.h"
 #include "Catalogue.h"
 #include "Commands.h"
+
+#include "../upgrade/SafeText.h"
 
 namespace zentor
 {

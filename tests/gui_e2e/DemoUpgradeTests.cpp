@@ -1,5 +1,7 @@
 #include "DemoDriver.h"
+#include "platform/UpgradeLock.h"
 
+using namespace zentor;
 using namespace zentor::testing;
 
 // A whole upgrade in the demo executable, as the README's walkthrough shows it.
@@ -70,4 +72,40 @@ TEST_F (DemoUpgrade, WithoutTheServerTheUserPicksAFile)
     const auto controller = readReport();
     ASSERT_TRUE (controller.isObject()) << report.getFullPathName();
     expectFlashHolds (controller, image);
+}
+
+// After the success box the window keeps the machine's upgrade lock while its unit restarts into
+// the new firmware; Escape then quits at once, and the lock goes with the program.
+TEST_F (DemoUpgrade, TheLockIsHeldWhileTheFlashedUnitRestartsAndEscapeStillQuits)
+{
+    saveScreenshots = false;
+    constexpr int kRestartMs = 6000;
+    const auto port = startServer();
+    ASSERT_GT (port, 0);
+    auto demo = startDemo (port, { "--restart-ms=" + juce::String (kRestartMs) });
+    const auto lock = makeSystemUpgradeLock (testLockName());
+
+    const auto main = accept();
+    connect (main);
+    ASSERT_TRUE (xdisplay::waitForWindow (kConnected));
+    xdisplay::click (main, stepButton (1).x, stepButton (1).y);
+    juce::Thread::sleep (kRestartMs + 1500); // the unit shows its boot-loader
+    activate (main);
+    loadFirstVersion (main);
+
+    xdisplay::click (main, stepButton (4).x, stepButton (4).y);
+    ASSERT_TRUE (xdisplay::waitForWindow (kSuccess, 60000));
+    xdisplay::sendKeys (window (kSuccess), "Return");
+    ASSERT_TRUE (xdisplay::waitForNoWindow (kSuccess));
+
+    // Past the pauses that end the Upgrade step, well inside the unit's restart.
+    juce::Thread::sleep (2500);
+    EXPECT_EQ (lock->tryAcquire(), UpgradeLock::Attempt::busy) << "the lock was let go before the unit was back";
+    lock->release();
+
+    xdisplay::sendKeys (main, "Escape");
+    ASSERT_TRUE (demo->waitForExit (kRestartMs));
+    EXPECT_EQ (demo->exitCode(), 0u);
+    EXPECT_EQ (lock->tryAcquire(), UpgradeLock::Attempt::acquired) << "the lock went with the program";
+    lock->release();
 }

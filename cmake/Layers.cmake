@@ -13,8 +13,9 @@ configure_file (src/platform/BuildSettings.h.in "${CMAKE_BINARY_DIR}/generated/B
 set (UPGRADER_LAYERS platform device firmware upgrade wizard app)
 string (REPLACE ";" "," UPGRADER_LAYER_LIST "${UPGRADER_LAYERS}")
 
-# What the front ends must not speak themselves: the frames on the wire go out through upgrade.
-set (UPGRADER_SEALED_HEADERS "device/WireProtocol.h:upgrade")
+# What the front ends must not drive themselves: the frames on the wire and the upload session go
+# through upgrade.
+set (UPGRADER_SEALED_HEADERS "device/WireProtocol.h:upgrade,device/UploadSession.h:upgrade")
 
 # Every include below src/ must stay in its own layer or point to a lower one.
 file (GLOB_RECURSE UPGRADER_ALL_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")

@@ -5,16 +5,14 @@
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"
 #include "../device/UpgradeSafety.h"
-#include "../device/UploadSession.h"
 #include "../upgrade/BootloaderUnits.h"
 #include "../upgrade/Journal.h"
 #include "../upgrade/LeftoverReset.h"
 #include "../upgrade/SafeText.h"
-#include "../upgrade/UnitMessages.h"
+#include "../upgrade/UpgradeEngine.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace zentor
 {
@@ -41,7 +39,21 @@ void keepLog (UpgradeLog& log, CliEnvironment& env, Console& console)
         console.warn ("The log of this upgrade cannot be written (" + displaySafe (problem) + "); the upgrade goes on without it.\n");
 }
 
-Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort, bool afterEnterMessage)
+Outcome bootloaderPortBusy (DeviceFailure failure, const juce::String& bootloaderPort, bool afterEnterMessage)
+{
+    auto message = juce::String (deviceFailureText (failure)) + "\nThe boot-loader's MIDI " + (failure == DeviceFailure::noMidiInput ? "input " : "output ")
+        + quoted (bootloaderPort) + " cannot be opened: another program may hold it. " + kBusyPortHint;
+
+    if (afterEnterMessage)
+        message << "\nThe controller waits in its boot-loader: once the port is free, finish the upgrade with "
+                   "tarvexk7-upgrade upgrade FILE.bin --recover, or restart it with tarvexk7-upgrade reset.";
+    else
+        message << " " << kNothingSent;
+
+    return Outcome::fail (exitCodeFor (failure), message);
+}
+
+Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort)
 {
     struct Probe final : public juce::MidiInputCallback
     {
@@ -54,17 +66,23 @@ Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootload
     if (input != nullptr && output != nullptr)
         return Outcome::ok();
 
-    const auto failure = input == nullptr ? DeviceFailure::noMidiInput : DeviceFailure::noMidiOutput;
-    auto message = juce::String (deviceFailureText (failure)) + "\nThe boot-loader's MIDI " + (input == nullptr ? "input " : "output ")
-        + quoted (bootloaderPort) + " cannot be opened: another program may hold it. " + kBusyPortHint;
+    return bootloaderPortBusy (input == nullptr ? DeviceFailure::noMidiInput : DeviceFailure::noMidiOutput, bootloaderPort, false);
+}
 
-    if (afterEnterMessage)
-        message << "\nThe controller waits in its boot-loader: once the port is free, finish the upgrade with "
-                   "tarvexk7-upgrade upgrade FILE.bin --recover, or restart it with tarvexk7-upgrade reset.";
-    else
-        message << " " << kNothingSent;
+void UnitUpgrade::Watch::uploadStageReached (UploadStage stage)
+{
+    // Other units' boot-loaders that show up while this one is flashed are counted, at each stage
+    // (the last, the reset, before this unit restarts): they must not be taken for this unit
+    // still being in its boot-loader.
+    if (owner.returnWatch.has_value())
+        owner.returnWatch->recountBeforeRestart();
 
-    return Outcome::fail (exitCodeFor (failure), message);
+    owner.display.uploadStageReached (stage);
+}
+
+void UnitUpgrade::Watch::uploadProgressed (int done, int total)
+{
+    owner.display.uploadProgressed (done, total);
 }
 
 UnitUpgrade::UnitUpgrade (CliEnvironment& envToUse, Console& consoleToUse, ProgressDisplay& displayToUse, UpgradeLog& logToUse, Target targetToUse)
@@ -103,6 +121,7 @@ Outcome UnitUpgrade::upgrade (const FirmwareImage& image)
         // restart it into its boot-loader again. It is left as it came.
         if (target.recover)
         {
+            engine->closePorts();
             spanEnd = SpanEnd::recoveryStoppedBeforeFlash;
             unitState = "in its boot-loader, as it came: nothing was sent";
             return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted before the flash started: nothing was sent. The controller is "
@@ -110,6 +129,8 @@ Outcome UnitUpgrade::upgrade (const FirmwareImage& image)
                                       + kRecoverCommand);
         }
 
+        // Its ports go first, so that the reset at the end reaches it wherever a port opens once.
+        engine->closePorts();
         spanEnd = SpanEnd::stoppedBeforeFlash;
         return Outcome::fail (ExitCode::interrupted, "Interrupted before the flash started.");
     }
@@ -135,16 +156,14 @@ juce::String UnitUpgrade::listedBootloaderPort() const
 Outcome UnitUpgrade::enterBootloader()
 {
     // Kept open while the controller restarts, as the Erase step keeps it.
-    auto output = openOutputNamed (env.midi, target.controllerPort);
+    auto output = enterUpgradeMode (env.midi, target.controllerPort, kSupportedProductId, &log);
 
     if (output == nullptr)
         return Outcome::fail (ExitCode::noController, "The MIDI output " + quoted (target.controllerPort) + " cannot be opened: another program may hold it. " + kBusyPortHint + " " + kNothingSent);
 
+    enterSentAtMs = nowMs();
     display.showStage (UpgradeStage::enterUpgradeMode);
     keepLog (log, env, console);
-    sendEnterUpgradeMode (*output, kSupportedProductId);
-    Journal (&log).enterUpgradeModeSent (target.controllerPort);
-    enterSentAtMs = nowMs();
     unitState = "sent into its boot-loader";
 
     // Not cut short by a request to stop: the unit is on its way into its boot-loader, where it
@@ -187,10 +206,19 @@ Outcome UnitUpgrade::pauseBeforeFirstFrame()
     if (pauseMs > 0.0)
         env.clock.runMessageLoop (static_cast<int> (std::ceil (pauseMs)), nullptr);
 
-    if (const auto refusal = refusalToOpenBootloader (env.midi))
-        return Outcome::fail (exitCodeFor (*refusal), deviceFailureText (*refusal));
+    engine = std::make_unique<UpgradeEngine> (env.midi, env.clock, kSupportedProductId, watch);
 
-    return checkBootloaderPortsOpen (env.midi, target.bootloaderPort, ! target.recover);
+    if (const auto failure = engine->openBootloader (target.bootloaderPort))
+    {
+        engine->closePorts();
+
+        if (*failure == DeviceFailure::noMidiInput || *failure == DeviceFailure::noMidiOutput)
+            return bootloaderPortBusy (*failure, target.bootloaderPort, ! target.recover);
+
+        return Outcome::fail (exitCodeFor (*failure), deviceFailureText (*failure));
+    }
+
+    return Outcome::ok();
 }
 
 Outcome UnitUpgrade::flash (const FirmwareImage& image)
@@ -201,40 +229,12 @@ Outcome UnitUpgrade::flash (const FirmwareImage& image)
     // A recovery's first frame is the first thing it sends.
     keepLog (log, env, console);
 
-    // Other units' boot-loaders that show up while this one is flashed are counted, at each stage
-    // (the last, the reset, before this unit restarts): they must not be taken for this unit
-    // still being in its boot-loader.
-    struct Watch final : public UploadObserver
-    {
-        Watch (UploadObserver& displayToUse, std::function<void()> lookToUse)
-            : display (displayToUse),
-              look (std::move (lookToUse))
-        {}
-
-        void uploadStageReached (UploadStage stage) override
-        {
-            look();
-            display.uploadStageReached (stage);
-        }
-
-        void uploadProgressed (int done, int total) override { display.uploadProgressed (done, total); }
-
-        UploadObserver& display;
-        std::function<void()> look;
-    } watch (display, [this]
-             { returnWatch->recountBeforeRestart(); });
-
     // A request to stop is not looked at until the session has ended: a flash is never cut short.
-    UploadSession session (env.midi, env.clock, kSupportedProductId, watch);
-    session.openPorts (target.bootloaderPort);
-    session.setImage (image.bytes, image.file);
-
-    const auto failure = session.uploadFirmware();
-    session.closePorts();
+    engine->setImage (image.bytes, image.file);
+    const auto failure = engine->flash (&log);
     display.finishLine();
-    framesSent = session.getFramesSent();
-    repliesReceived = session.getRepliesReceived();
-    Journal (&log).framesCounted (framesSent, repliesReceived);
+    framesSent = engine->getFramesSent();
+    repliesReceived = engine->getRepliesReceived();
 
     if (failure.has_value())
     {

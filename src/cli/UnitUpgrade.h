@@ -6,6 +6,7 @@
 
 #include "../device/UpgradeLog.h"
 #include "../upgrade/ReturnWatch.h"
+#include "../upgrade/UpgradeEngine.h"
 
 #include <optional>
 
@@ -23,9 +24,12 @@ inline constexpr const char* kRecoverHint = "If the controller now shows only it
     upgrade goes on. */
 void keepLog (UpgradeLog& log, CliEnvironment& env, Console& console);
 
-/** Whether the boot-loader's input and output open, before a session sends anything to them. The
-    failure names the port, and after the enter-upgrade-mode message says how to get the unit out. */
-Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort, bool afterEnterMessage);
+/** Whether the boot-loader's input and output open (a recovery asks before its confirmation). */
+Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort);
+
+/** The failure of a boot-loader's port that would not open (noMidiInput, noMidiOutput), naming the
+    port; after the enter-upgrade-mode message it says how to get the unit out. */
+Outcome bootloaderPortBusy (DeviceFailure failure, const juce::String& bootloaderPort, bool afterEnterMessage);
 
 /** The part of an upgrade that nothing on the user's side may cut short, for one unit that has been
     found and whose upgrade was confirmed, with the machine-wide upgrade lock already held (it stays
@@ -82,12 +86,28 @@ private:
     Outcome endSpan (Outcome outcome);
     void resetLeftovers();
 
+    /** The engine's observer: the progress shown, and the recount at each stage. */
+    struct Watch final : public UploadObserver
+    {
+        explicit Watch (UnitUpgrade& ownerToUse) noexcept
+            : owner (ownerToUse)
+        {
+        }
+
+        void uploadStageReached (UploadStage stage) override;
+        void uploadProgressed (int done, int total) override;
+
+        UnitUpgrade& owner;
+    };
+
     CliEnvironment& env;
     Console& console;
     ProgressDisplay& display;
     UpgradeLog& log;
     Target target;
 
+    Watch watch { *this };
+    std::unique_ptr<UpgradeEngine> engine;
     std::optional<ReturnWatch> returnWatch;
     bool unitBack = false;
     double enterSentAtMs = 0.0;

@@ -267,7 +267,7 @@ private:
                 Journal (log.get()).bootloaderChosen (bootloaderPort);
             }
 
-            return checkBootloaderPortsOpen (env.midi, bootloaderPort, false);
+            return checkBootloaderPortsOpen (env.midi, bootloaderPort);
         }
 
         if (auto found = findController (env.midi, options.port, controllerPort); ! found.wasOk())

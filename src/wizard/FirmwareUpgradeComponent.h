@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../device/UpgradeLog.h"
-#include "../device/UploadSession.h"
+#include "../upgrade/UpgradeEngine.h"
 #include "Platform.h"
 #include "StepButtons.h"
 #include "StepTexts.h"
@@ -23,8 +23,8 @@ class FirmwareUpgradeComponent final : public juce::Component,
                                        private juce::Timer
 {
 public:
-    /** The session that talks to the boot-loader, by the name the steps know it by. */
-    using MidiInputHandler = UploadSession;
+    /** The engine that drives the unit in its boot-loader, by the name the steps know it by. */
+    using MidiInputHandler = UpgradeEngine;
 
     FirmwareUpgradeComponent (ProductId initialProductId, bool useOnlineFirmware, Platform& platform);
     ~FirmwareUpgradeComponent() override;

@@ -243,7 +243,7 @@ TEST_F (ActivateStep, PressedTwiceWithTheSamePortClosesAndReopensIt)
     juce::TemporaryFile file (".bin");
     ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
     loadImageFile (*handler, file.getFile());
-    ASSERT_EQ (handler->uploadFirmware(), std::nullopt) << "the reopened ports reach the unit";
+    ASSERT_EQ (handler->flash (nullptr), std::nullopt) << "the reopened ports reach the unit";
 
     const auto report = unit.getReport();
     EXPECT_EQ (report.blocksWritten, (std::vector<int> { 0 }));

@@ -79,7 +79,7 @@ TEST_F (QuitDuringUploadRealTime, OnceTheLoopIsStoppedWaitsStillRunTheirCourse)
     const auto image = makeImage (5000);
     loadInto (*wizard, image);
 
-    ASSERT_EQ (wizard->getMidiInputHandler()->uploadFirmware(), std::nullopt);
+    ASSERT_EQ (wizard->getMidiInputHandler()->flash (nullptr), std::nullopt);
     expectFlashHolds (image);
 }
 

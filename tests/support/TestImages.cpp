@@ -21,4 +21,9 @@ void loadImageFile (UploadSession& session, const juce::File& file)
     session.setImage (readFirmwareImage (file), file);
 }
 
+void loadImageFile (UpgradeEngine& engine, const juce::File& file)
+{
+    engine.setImage (readFirmwareImage (file), file);
+}
+
 } // namespace zentor::testing

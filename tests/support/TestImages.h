@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/UploadSession.h"
+#include "upgrade/UpgradeEngine.h"
 
 #include <vector>
 
@@ -12,5 +13,6 @@ std::vector<juce::uint8> makeImage (int size, int seed = 1);
 
 /** Reads an image file as the Load File step does and hands it to the session. */
 void loadImageFile (UploadSession& session, const juce::File& file);
+void loadImageFile (UpgradeEngine& engine, const juce::File& file);
 
 } // namespace zentor::testing

@@ -113,8 +113,8 @@ struct UploadFixture : public ::testing::Test
         { return Poll { shown.getStatusText(), shown.getProgress() }; };
     }
 
-    /** Runs the wizard's Activate step, choosing the boot-loader's port; returns its session. */
-    UploadSession& activate (const juce::String& portName = kBootloaderPort)
+    /** Runs the wizard's Activate step, choosing the boot-loader's port; returns its engine. */
+    UpgradeEngine& activate (const juce::String& portName = kBootloaderPort)
     {
         if (wizard == nullptr)
             makeWizard();

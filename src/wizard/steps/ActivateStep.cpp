@@ -1,6 +1,5 @@
 #include "../../device/PortNames.h"
 #include "../../device/UpgradeSafety.h"
-#include "../../upgrade/BootloaderUnits.h"
 #include "../../upgrade/Journal.h"
 #include "../FirmwareUpgradeComponent.h"
 
@@ -27,18 +26,17 @@ void FirmwareUpgradeComponent::activateClicked()
             platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3",
                                              "Please select the unit \"Zentor firmware upgrade\"");
         }
-        else if (const auto refusal = refusalToOpenBootloader (platform.midi))
+        else if (const auto failure = midiInputHandler->openBootloader (bootloaderDeviceName))
         {
-            platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3", deviceFailureText (*refusal));
+            if (*failure == DeviceFailure::noMidiInput || *failure == DeviceFailure::noMidiOutput)
+                platform.prompts.showMessageBox (MessageBoxKind::information, "Midi Device",
+                                                 "Could not open the selected MIDI input device: " + bootloaderDeviceName);
+            else
+                platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3", deviceFailureText (*failure));
         }
         else
         {
-            midiInputHandler->openPorts (bootloaderDeviceName);
-            activated = midiInputHandler->arePortsOpen();
-
-            if (! activated)
-                platform.prompts.showMessageBox (MessageBoxKind::information, "Midi Device",
-                                                 "Could not open the selected MIDI input device: " + bootloaderDeviceName);
+            activated = true;
         }
     }
 

@@ -1,8 +1,6 @@
 #include "../../device/PortNames.h"
 #include "../../device/UpgradeSafety.h"
 #include "../../upgrade/BootloaderUnits.h"
-#include "../../upgrade/Journal.h"
-#include "../../upgrade/UnitMessages.h"
 #include "../FirmwareUpgradeComponent.h"
 
 namespace zentor
@@ -37,19 +35,23 @@ void FirmwareUpgradeComponent::eraseClicked()
     if (! takeUpgradeLock())
         return;
 
-    auto output = openOutputNamed (platform.midi, controllerDeviceName);
+    // Kept (written to its file) only once the message went out: a run that sent nothing leaves no log.
+    const auto logBegunHere = upgradeLog == nullptr;
+    beginLog();
+    const auto output = enterUpgradeMode (platform.midi, controllerDeviceName, productId, upgradeLog.get());
 
     // A controller that is busy is not reported either; with nothing sent, no unit is in this
     // window's care, and the lock is for the next program that needs it.
     if (output == nullptr)
     {
+        if (logBegunHere)
+            upgradeLog.reset();
+
         releaseUpgradeLock();
         return;
     }
 
     keepLog();
-    sendEnterUpgradeMode (*output, productId);
-    Journal (upgradeLog.get()).enterUpgradeModeSent (controllerDeviceName);
     bootloaderExpectedUntilMs = juce::Time::getMillisecondCounterHiRes() + kBootloaderArrivalMs;
     setCurrentStep (1);
 

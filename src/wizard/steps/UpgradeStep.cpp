@@ -24,16 +24,14 @@ void FirmwareUpgradeComponent::upgradeClicked()
     returnWait = std::make_unique<UnitReturnWait> (platform.midi, recovering ? juce::String() : controllerDeviceName);
 
     upgradeRunning = true;
-    const auto failure = midiInputHandler->uploadFirmware();
+    const auto failure = midiInputHandler->flash (upgradeLog.get());
     const auto flashed = ! failure.has_value();
-    midiInputHandler->closePorts();
     upgradeRunning = false;
 
     // The unit was in its boot-loader for the session: its arrival is no longer awaited.
     bootloaderExpectedUntilMs = 0.0;
 
     Journal journal (upgradeLog.get());
-    journal.framesCounted (midiInputHandler->getFramesSent(), midiInputHandler->getRepliesReceived());
 
     if (flashed)
         journal.upgraded();

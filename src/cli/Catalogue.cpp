@@ -25,8 +25,8 @@ Outcome readCatalogue (CliEnvironment& env, std::vector<CatalogueEntry>& entries
     if (abandoned)
         return interruptedWithNothingSent();
 
-    if (fetched.failed())
-        return Outcome::fail (ExitCode::serverFailure, fetched.getErrorMessage());
+    if (fetched.has_value())
+        return Outcome::fail (ExitCode::serverFailure, firmwareFailureText (*fetched));
 
     entries.clear();
 

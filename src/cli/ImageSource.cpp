@@ -43,7 +43,7 @@ Outcome loadLocalFile (const juce::File& file, FirmwareImage& image)
     return Outcome::ok();
 }
 
-Outcome download (const juce::String& address, CliEnvironment& env, juce::MemoryBlock& bytes, juce::String& problem)
+Outcome download (const juce::String& address, CliEnvironment& env, juce::MemoryBlock& bytes, std::optional<ImageFetchProblem>& problem)
 {
     const juce::TemporaryFile target;
     const auto waitSlice = [&env] (const std::function<bool()>& finished)
@@ -53,13 +53,17 @@ Outcome download (const juce::String& address, CliEnvironment& env, juce::Memory
         return ! env.interrupted.load();
     };
 
-    const auto end = fetchImage (address, target.getFile(), waitSlice, env.deadlines.downloadMs, problem);
+    ImageFetchProblem fetchProblem;
+    const auto end = fetchImage (address, target.getFile(), waitSlice, env.deadlines.downloadMs, fetchProblem);
 
     if (end == ImageFetchEnd::abandoned || env.interrupted)
         return Outcome::fail (ExitCode::interrupted, "Interrupted: the download was abandoned. Nothing was sent to the controller.");
 
     if (end != ImageFetchEnd::received)
+    {
+        problem = fetchProblem;
         return Outcome::fail (ExitCode::serverFailure, firmwareFailureText (FirmwareFailure::downloadFailed));
+    }
 
     const auto reading = readImageFile (target.getFile());
 

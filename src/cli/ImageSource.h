@@ -4,6 +4,10 @@
 #include "Console.h"
 #include "ExitCodes.h"
 
+#include "../firmware/ImageFetch.h"
+
+#include <optional>
+
 namespace zentor
 {
 
@@ -29,9 +33,9 @@ struct FirmwareImage
     juce::String name;    // a catalogue image's name and version
     juce::String version;
 
-    /** Why it could not be had, beyond the failure's own text (a failed download's reason), for
-        the log and --verbose. */
-    juce::String problem;
+    /** Why it could not be had, beyond the failure's own text (a failed download's kind and
+        reason), for the log and --verbose. */
+    std::optional<ImageFetchProblem> problem;
 };
 
 /** Reads and checks the image before anything is sent to a controller: a local file must pass

@@ -141,9 +141,8 @@ private:
 
         if (auto loaded = loadImage (options.image, env, console, image); ! loaded.wasOk())
         {
-            if (image.problem.isNotEmpty())
-                console.detail ("download of " + displaySafe (image.name) + " v" + displaySafe (image.version) + " from "
-                                + displaySafe (image.address) + " failed: " + displaySafe (image.problem));
+            if (image.problem.has_value())
+                console.detail (Journal::downloadFailedLine (Journal::catalogueImage (image.name, image.version, image.address), *image.problem));
 
             return loaded;
         }

@@ -211,12 +211,12 @@ private:
     /** What the image's failure did not say: the version, the address and why. */
     void noteImageProblem (const FirmwareImage& image)
     {
-        if (image.problem.isEmpty())
+        if (! image.problem.has_value())
             return;
 
         const auto imageName = Journal::catalogueImage (image.name, image.version, image.address);
-        Journal (log.get()).downloadFailed (imageName, image.problem);
-        console.detail ("download of " + imageName + " failed: " + displaySafe (image.problem));
+        Journal (log.get()).downloadFailed (imageName, *image.problem);
+        console.detail (Journal::downloadFailedLine (imageName, *image.problem));
     }
 
     void noteThePorts()

@@ -71,14 +71,14 @@ public:
     juce::ValueTree firmwareList;
     const juce::String serverBaseUrl;
     RequestCancel cancel;
-    juce::Result result { juce::Result::ok() };
+    std::optional<FirmwareFailure> result;
     std::atomic<bool> finished { false };
 };
 
 } // namespace
 
-juce::Result awaitFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
-                                const WaitSlice& waitSlice, bool& abandoned)
+std::optional<FirmwareFailure> awaitFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
+                                                  const WaitSlice& waitSlice, bool& abandoned)
 {
     abandoned = false;
 
@@ -104,7 +104,7 @@ juce::Result awaitFirmwareList (int productNumber, juce::ValueTree& firmwareList
             abandoned = true;
             fetch.cancel.cancel();
             fetch.stopThread (-1);
-            return juce::Result::fail ("abandoned");
+            return FirmwareFailure::connectionError;
         }
     }
 
@@ -119,41 +119,41 @@ bool isServerReachable (const juce::URL& address, RequestCancel* cancel)
     return probe.send() && probe.hasSuccessStatus();
 }
 
-juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl, RequestCancel* cancel)
+std::optional<FirmwareFailure> fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl, RequestCancel* cancel)
 {
     if (productNumber < 0 || productNumber == kUnknownProductId)
-        return juce::Result::fail (firmwareFailureText (FirmwareFailure::unknownProduct));
+        return FirmwareFailure::unknownProduct;
 
     const auto address = serverBaseUrl + "firmware.xml";
 
     if (! isServerReachable (juce::URL::createWithoutParsing (address), cancel))
-        return juce::Result::fail (firmwareFailureText (FirmwareFailure::serverUnavailable));
+        return FirmwareFailure::serverUnavailable;
 
     const auto text = readCatalogueText (address, cancel);
 
     // The parser recurses once per level: the depth is checked on the text before it parses.
     if (! text.has_value() || ! isNestingWithinLimit (*text, kMaxCatalogueDepth))
-        return juce::Result::fail (firmwareFailureText (FirmwareFailure::connectionError));
+        return FirmwareFailure::connectionError;
 
     // Parsed from the text itself: a document has no way to make the parser open other files.
     auto xml = juce::XmlDocument (*text).getDocumentElement();
 
     if (xml == nullptr)
-        return juce::Result::fail (firmwareFailureText (FirmwareFailure::connectionError));
+        return FirmwareFailure::connectionError;
 
     removeTextElements (*xml);
     auto catalogue = juce::ValueTree::fromXml (*xml);
 
     if (! catalogue.isValid())
-        return juce::Result::fail (firmwareFailureText (FirmwareFailure::unreadableResponse));
+        return FirmwareFailure::unreadableResponse;
 
     firmwareList = catalogue;
     keepEntriesForProduct (firmwareList, productNumber);
 
     if (firmwareList.getNumChildren() == 0)
-        return juce::Result::fail (firmwareFailureText (FirmwareFailure::noMatchingFirmware));
+        return FirmwareFailure::noMatchingFirmware;
 
-    return juce::Result::ok();
+    return std::nullopt;
 }
 
 } // namespace zentor

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "BuildSettings.h"
+#include "FirmwareTexts.h"
 #include "HttpsRequest.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <optional>
 
 namespace zentor
 {
@@ -29,8 +31,8 @@ inline constexpr int kCatalogueTotalTimeoutMs = 30000;
     matches..."), `firmwareList` is replaced by the filtered catalogue; after every other failure
     it is as it was. Runs on the calling thread and blocks it for both requests (probe and read);
     `cancel`, when given, ends them from another thread. */
-juce::Result fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
-                                RequestCancel* cancel = nullptr);
+std::optional<FirmwareFailure> fetchFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
+                                                  RequestCancel* cancel = nullptr);
 
 /** Whether a GET of the address is answered with a 2xx status (connection time-out 3000 ms, at
     most 5 redirects, all of them https). The body is not read. */
@@ -42,9 +44,9 @@ using WaitSlice = std::function<bool (const std::function<bool()>& finished)>;
 
 /** fetchFirmwareList on a thread of its own, which the stop signals never reach (JUCE's web client
     spins on a wait they cut short), waited for in `waitSlice`s. When a slice gives up, the
-    requests are cancelled and their thread ended before this returns `abandoned`, the list as it
-    was. */
-juce::Result awaitFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
-                                const WaitSlice& waitSlice, bool& abandoned);
+    requests are cancelled and their thread ended before this sets `abandoned` and returns a
+    connectionError, the list as it was. */
+std::optional<FirmwareFailure> awaitFirmwareList (int productNumber, juce::ValueTree& firmwareList, const juce::String& serverBaseUrl,
+                                                  const WaitSlice& waitSlice, bool& abandoned);
 
 } // namespace zentor

@@ -54,6 +54,33 @@ void FirmwareDownload::run()
     finished = true;
 }
 
+std::optional<FirmwareFailure> FirmwareDownload::getFailure() const
+{
+    if (imageReceived)
+        return std::nullopt;
+
+    if (! finished)
+        return FirmwareFailure::downloadFailed;
+
+    switch (request.getProblem())
+    {
+        case HttpsRequest::Problem::stalled: return FirmwareFailure::downloadStalled;
+        case HttpsRequest::Problem::outOfTime: return FirmwareFailure::downloadOutOfTime;
+        case HttpsRequest::Problem::tooLarge: return FirmwareFailure::imageTooLarge;
+        case HttpsRequest::Problem::redirectRefused: return FirmwareFailure::redirectRefused;
+        case HttpsRequest::Problem::none: break;
+        case HttpsRequest::Problem::cancelled:
+        case HttpsRequest::Problem::noAnswer:
+        case HttpsRequest::Problem::tooManyRedirects:
+        case HttpsRequest::Problem::broken:
+        case HttpsRequest::Problem::other: return FirmwareFailure::downloadFailed;
+    }
+
+    // The request went through: the answer's status, or the file, is what failed.
+    const auto status = request.getStatusCode();
+    return status == 404 || status == 410 ? FirmwareFailure::imageNotFound : FirmwareFailure::downloadFailed;
+}
+
 juce::String FirmwareDownload::describeFailure() const
 {
     if (imageReceived)

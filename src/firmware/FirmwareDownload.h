@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FirmwareTexts.h"
 #include "HttpsRequest.h"
+
+#include <optional>
 
 namespace zentor
 {
@@ -44,7 +47,10 @@ public:
     /** Whether the image is in the target file; meaningful once isFinished(). */
     bool succeeded() const noexcept { return imageReceived; }
 
-    /** Why it failed, for a log and a person who asked for details; meaningful once isFinished(). */
+    /** What kind of failure it was (nothing once the image is in); meaningful once isFinished(). */
+    std::optional<FirmwareFailure> getFailure() const;
+
+    /** Why it failed, in words for a log and a person who asked for details; meaningful once isFinished(). */
     juce::String describeFailure() const;
 
 private:

@@ -18,7 +18,14 @@ enum class FirmwareFailure
 
     // The image's.
     fileNotMatching,
-    downloadFailed
+    downloadFailed, // any other failure of a download: the words both front ends show for all of them
+
+    // The download's, told apart in logs and details.
+    imageNotFound,
+    downloadStalled,
+    downloadOutOfTime,
+    imageTooLarge,
+    redirectRefused
 };
 
 const char* firmwareFailureText (FirmwareFailure failure) noexcept;

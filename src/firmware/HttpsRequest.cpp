@@ -198,16 +198,28 @@ bool HttpsRequest::isStopped() const noexcept
     return cancelled || (stallWatch != nullptr && stallWatch->hasFired());
 }
 
-bool HttpsRequest::fail (const juce::String& why)
+bool HttpsRequest::fail (Problem kind, const juce::String& why)
 {
     if (cancelled)
+    {
+        problemKind = Problem::cancelled;
         problem = "cancelled";
+    }
     else if (stallWatch != nullptr && stallWatch->hasFired())
+    {
+        problemKind = Problem::stalled;
         problem = "stalled: no byte for " + juce::String (limits.stallTimeoutMs / 1000.0, 1) + " s";
+    }
     else if (isOutOfTime())
+    {
+        problemKind = Problem::outOfTime;
         problem = "out of time: " + juce::String (limits.totalTimeoutMs / 1000.0, 1) + " s in all";
+    }
     else
+    {
+        problemKind = kind;
         problem = why;
+    }
 
     return false;
 }
@@ -228,10 +240,11 @@ bool HttpsRequest::send()
     startTime = now();
     statusCode = 0;
     problem.clear();
+    problemKind = Problem::none;
 
     // A limit that cannot be kept is not silently dropped.
     if (stallWatch != nullptr && ! stallWatch->start())
-        return fail ("the stall watch could not be started");
+        return fail (Problem::other, "the stall watch could not be started");
 
     const StallWatch::Armed watching (stallWatch.get());
     auto next = address;
@@ -245,10 +258,10 @@ bool HttpsRequest::send()
         statusCode = 0;
 
         if (mustStaySecure && ! isHttpsAddress (next))
-            return fail ("a redirect to an address that is not https was refused: " + next);
+            return fail (Problem::redirectRefused, "a redirect to an address that is not https was refused: " + next);
 
         if (isStopped() || isOutOfTime())
-            return fail ({});
+            return fail (Problem::other, {});
 
         auto hopStream = std::make_unique<juce::WebInputStream> (juce::URL::createWithoutParsing (next), false);
 
@@ -262,10 +275,10 @@ bool HttpsRequest::send()
 
         // A cancel() or a stall that came before the stream could be reached.
         if (isStopped())
-            return fail ({});
+            return fail (Problem::other, {});
 
         if (! stream->connect (nullptr) || stream->isError() || isStopped())
-            return fail ("no answer from the server (no connection, or a certificate that is not trusted)");
+            return fail (Problem::noAnswer, "no answer from the server (no connection, or a certificate that is not trusted)");
 
         if (stallWatch != nullptr)
             stallWatch->progress();
@@ -282,7 +295,7 @@ bool HttpsRequest::send()
             return true;
 
         if (hop == kMaxRedirects)
-            return fail ("more than " + juce::String (kMaxRedirects) + " redirects");
+            return fail (Problem::tooManyRedirects, "more than " + juce::String (kMaxRedirects) + " redirects");
 
         next = resolveRedirectLocation (next, location);
     }
@@ -295,13 +308,14 @@ HttpsRequest::Body HttpsRequest::readBody (juce::OutputStream& destination, juce
 
     const auto tooLarge = [this, maxBytes]
     {
+        problemKind = Problem::tooLarge;
         problem = "larger than the limit of " + juce::String (maxBytes) + " bytes";
         return Body::tooLarge;
     };
 
     const auto failed = [this] (const juce::String& why)
     {
-        fail (why);
+        fail (Problem::broken, why);
         return Body::failed;
     };
 

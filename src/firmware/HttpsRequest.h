@@ -74,6 +74,25 @@ public:
         (the connection broke, fewer bytes than announced, a time limit or cancel()) has failed. */
     Body readBody (juce::OutputStream& destination, juce::int64 maxBytes);
 
+    /** What kind of thing made the last send() or readBody() fail. */
+    enum class Problem
+    {
+        none,
+        cancelled,
+        stalled,
+        outOfTime,
+        noAnswer,
+        redirectRefused, // a hop off https
+        tooManyRedirects,
+        tooLarge,
+        broken, // the body arrived incomplete, or could not be kept
+        other
+    };
+
+    /** none while nothing failed; an answer with an error status is not a failure of the request
+        (getStatusCode() tells it). */
+    Problem getProblem() const noexcept { return problemKind; }
+
     /** From any thread: makes a send() or readBody() under way fail as soon as it can. */
     void cancel();
 
@@ -90,12 +109,13 @@ private:
     void cancelStream();
 
     /** Notes why a send() or readBody() fails, and fails. */
-    bool fail (const juce::String& why);
+    bool fail (Problem kind, const juce::String& why);
 
     const juce::String address;
     const Limits limits;
     RequestCancel* const series;
     juce::String problem;
+    Problem problemKind = Problem::none;
     juce::uint32 startTime = 0;
     int statusCode = 0;
 

@@ -5,7 +5,7 @@ namespace zentor
 {
 
 ImageFetchEnd fetchImage (const juce::String& address, const juce::File& target, const WaitSlice& waitSlice, int totalMs,
-                          juce::String& problem)
+                          ImageFetchProblem& problem)
 {
     FirmwareDownload download (address, target);
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + totalMs;
@@ -21,7 +21,7 @@ ImageFetchEnd fetchImage (const juce::String& address, const juce::File& target,
 
             if (totalMs > 0 && juce::Time::getMillisecondCounterHiRes() >= deadline && ! download.isFinished())
             {
-                problem = "out of time: " + juce::String (totalMs / 1000) + " s in all";
+                problem = { FirmwareFailure::downloadOutOfTime, "out of time: " + juce::String (totalMs / 1000) + " s in all" };
                 return ImageFetchEnd::outOfTime;
             }
         }
@@ -30,7 +30,7 @@ ImageFetchEnd fetchImage (const juce::String& address, const juce::File& target,
     if (download.succeeded())
         return ImageFetchEnd::received;
 
-    problem = download.describeFailure();
+    problem = { download.getFailure().value_or (FirmwareFailure::downloadFailed), download.describeFailure() };
     return ImageFetchEnd::failed;
 }
 

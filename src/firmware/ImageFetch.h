@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FirmwareCatalogue.h"
+#include "FirmwareTexts.h"
 
 namespace zentor
 {
@@ -18,11 +19,18 @@ enum class ImageFetchEnd
     abandoned  // a wait slice gave up (a quit or a stop): nothing is in the file
 };
 
+/** Why a fetch failed: its kind, and the words for a log ("the server answered 404"...). */
+struct ImageFetchProblem
+{
+    FirmwareFailure failure = FirmwareFailure::downloadFailed;
+    juce::String detail;
+};
+
 /** Downloads the image at `address` into `target` (made anew) on a thread of its own, waited for
     in `waitSlice`s, which keep the message loop running. A slice that gives up abandons the
     download; `totalMs` bounds the whole wait (0: no bound, as for a person who can quit). On a
-    failure, `problem` says why, for the log. */
+    failure (failed, outOfTime), `problem` says what it was. */
 ImageFetchEnd fetchImage (const juce::String& address, const juce::File& target, const WaitSlice& waitSlice, int totalMs,
-                          juce::String& problem);
+                          ImageFetchProblem& problem);
 
 } // namespace zentor

@@ -59,9 +59,19 @@ void Journal::framesCounted (int sent, int replies)
     note ("frames sent " + juce::String (sent) + ", replies received " + juce::String (replies));
 }
 
-void Journal::downloadFailed (const juce::String& image, const juce::String& why)
+void Journal::downloadFailed (const juce::String& image, const ImageFetchProblem& problem)
 {
-    note ("download of " + image + " failed: " + displaySafe (why));
+    note (downloadFailedLine (image, problem));
+}
+
+juce::String Journal::downloadFailedLine (const juce::String& image, const ImageFetchProblem& problem)
+{
+    auto line = "download of " + image + " failed: " + firmwareFailureText (problem.failure);
+
+    if (problem.detail.isNotEmpty())
+        line << ": " << displaySafe (problem.detail);
+
+    return line;
 }
 
 void Journal::upgraded()

@@ -3,6 +3,7 @@
 #include "UpgradeStage.h"
 
 #include "../device/UpgradeLog.h"
+#include "../firmware/ImageFetch.h"
 #include "../platform/MidiPorts.h"
 
 #include <optional>
@@ -33,8 +34,10 @@ public:
     void stage (UpgradeStage stage);
     void framesCounted (int sent, int replies);
 
-    /** "download of NAME vVERSION from ADDRESS failed: WHY" (the address alone when the entry is not known). */
-    void downloadFailed (const juce::String& image, const juce::String& why);
+    /** "download of NAME vVERSION from ADDRESS failed: WHAT: WHY" (the address alone when the entry
+        is not known), as downloadFailedLine says it. */
+    void downloadFailed (const juce::String& image, const ImageFetchProblem& problem);
+    static juce::String downloadFailedLine (const juce::String& image, const ImageFetchProblem& problem);
 
     /** The result line: upgraded, or failed with the text shown (and, for the command line, its exit code). */
     void upgraded();

@@ -133,10 +133,12 @@ TEST_F (CliWithServer, AFailedDownloadSaysWhichImageAndWhyInTheLogAndWithVerbose
     struct Case
     {
         const char* version;
+        const char* kind;
         const char* why;
     };
 
-    for (const auto& c : { Case { "9.1", "the server answered 404" }, Case { "9.2", "larger than the limit" } })
+    for (const auto& c : { Case { "9.1", "The firmware file is not on the server", "the server answered 404" },
+                           Case { "9.2", "The firmware file on the server is too large", "larger than the limit" } })
     {
         SCOPED_TRACE (c.version);
         cli.units.clear();
@@ -144,14 +146,15 @@ TEST_F (CliWithServer, AFailedDownloadSaysWhichImageAndWhyInTheLogAndWithVerbose
         EXPECT_EQ (cli.run ({ "upgrade", "--version", c.version, "--yes", "-v" }), 6);
         EXPECT_TRUE (cli.errors().contains ("Could not download firmware file")) << cli.errors();
         EXPECT_TRUE (cli.errors().contains (c.why)) << cli.errors();
+        EXPECT_TRUE (cli.errors().contains (c.kind)) << cli.errors();
         EXPECT_TRUE (cli.errors().contains ("v" + juce::String (c.version) + " from " + server->httpsBase (folder))) << cli.errors();
     }
 
     // Each failed download has its log, though nothing was sent, and it says the same.
     const auto files = logs.getFile().findChildFiles (juce::File::findFiles, false, "*.log");
     ASSERT_EQ (files.size(), 2);
-    EXPECT_EQ (countLogsHolding (files, { "download of K7 Firmware v9.1", "the server answered 404", "result: failed, exit code 6" }), 1);
-    EXPECT_EQ (countLogsHolding (files, { "download of K7 Firmware v9.2", "larger than the limit" }), 1);
+    EXPECT_EQ (countLogsHolding (files, { "download of K7 Firmware v9.1", "The firmware file is not on the server: the server answered 404", "result: failed, exit code 6" }), 1);
+    EXPECT_EQ (countLogsHolding (files, { "download of K7 Firmware v9.2", "too large: larger than the limit" }), 1);
 }
 
 TEST_F (CliWithServer, CatalogueTextReachesTheTerminalEscapedAndTheJsonEncodedOnce)

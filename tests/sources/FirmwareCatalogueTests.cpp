@@ -55,6 +55,13 @@ juce::String nestedEntry (int depth)
         + "</firmware></firmwares>";
 }
 
+/** The fetch's failure as both front ends show it (its one text); ok when it succeeded. */
+juce::Result fetchList (int product, juce::ValueTree& list, const juce::String& base)
+{
+    const auto failure = fetchFirmwareList (product, list, base);
+    return failure.has_value() ? juce::Result::fail (firmwareFailureText (*failure)) : juce::Result::ok();
+}
+
 } // namespace
 
 class Catalogue : public ServerFixture
@@ -67,7 +74,7 @@ TEST_F (Catalogue, KeepsTheProductsEntriesInDocumentOrder)
     server->writeFile (folder + "/firmware.xml", catalogueXml (kMixedEntries));
 
     CallerList list;
-    const auto result = fetchFirmwareList (187, list.tree, server->httpsBase (folder));
+    const auto result = fetchList (187, list.tree, server->httpsBase (folder));
 
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
     EXPECT_EQ (versions (list.tree), "187:b,187:d");
@@ -92,7 +99,7 @@ TEST_F (Catalogue, AnyRootTagIsAcceptedAndTheDocumentKeptAsItIs)
                        "</catalogue>\n");
 
     CallerList list;
-    ASSERT_TRUE (fetchFirmwareList (187, list.tree, server->httpsBase (folder)).wasOk());
+    ASSERT_TRUE (fetchList (187, list.tree, server->httpsBase (folder)).wasOk());
 
     EXPECT_EQ (list.tree.getType().toString(), "catalogue");
     EXPECT_EQ (list.tree["vendor"].toString(), "zentor");
@@ -164,7 +171,7 @@ TEST_F (Catalogue, EveryFailureComesFromTheServersState)
         c.serve (folder);
 
         CallerList list;
-        const auto result = fetchFirmwareList (187, list.tree, server->httpsBase (folder));
+        const auto result = fetchList (187, list.tree, server->httpsBase (folder));
 
         EXPECT_TRUE (result.failed());
         EXPECT_EQ (result.getErrorMessage(), c.expected);
@@ -190,7 +197,7 @@ TEST_F (Catalogue, NoProductNumberMeansNoRequest)
     for (auto product : { 2000, -1, -187, std::numeric_limits<int>::min() })
     {
         CallerList list;
-        const auto result = fetchFirmwareList (product, list.tree, server->httpsBase (folder));
+        const auto result = fetchList (product, list.tree, server->httpsBase (folder));
 
         EXPECT_EQ (result.getErrorMessage(), kUnknownProduct) << product;
         EXPECT_TRUE (list.isUntouched()) << product;
@@ -200,7 +207,7 @@ TEST_F (Catalogue, NoProductNumberMeansNoRequest)
 
     // The same server answers any other number: it was the number that held the fetch back.
     CallerList list;
-    EXPECT_EQ (fetchFirmwareList (171, list.tree, server->httpsBase (folder)).getErrorMessage(), "");
+    EXPECT_EQ (fetchList (171, list.tree, server->httpsBase (folder)).getErrorMessage(), "");
     EXPECT_EQ (versions (list.tree), "171:a,171:c");
 }
 
@@ -208,7 +215,7 @@ TEST_F (Catalogue, NoServerListeningIsUnavailable)
 {
     CallerList list;
     const auto base = "https://127.0.0.1:" + juce::String (closedPort()) + "/tarvex/";
-    EXPECT_EQ (fetchFirmwareList (187, list.tree, base).getErrorMessage(), kUnavailable);
+    EXPECT_EQ (fetchList (187, list.tree, base).getErrorMessage(), kUnavailable);
     EXPECT_TRUE (list.isUntouched());
 }
 
@@ -221,7 +228,7 @@ TEST_F (Catalogue, AServerWithAnUntrustedCertificateIsUnavailable)
     impostor.writeFile (folder + "/firmware.xml", catalogueXml (kMixedEntries));
 
     CallerList list;
-    EXPECT_EQ (fetchFirmwareList (187, list.tree, impostor.httpsBase (folder)).getErrorMessage(), kUnavailable);
+    EXPECT_EQ (fetchList (187, list.tree, impostor.httpsBase (folder)).getErrorMessage(), kUnavailable);
     EXPECT_TRUE (list.isUntouched());
     EXPECT_TRUE (impostor.requestsUnder (folder).isEmpty()) << "no request goes over an unchecked connection";
 }
@@ -280,7 +287,7 @@ TEST_F (Catalogue, HttpsRedirectsAreFollowed)
                                                c.status));
 
         CallerList list;
-        const auto result = fetchFirmwareList (187, list.tree, server->httpsBase (folder));
+        const auto result = fetchList (187, list.tree, server->httpsBase (folder));
         EXPECT_TRUE (result.wasOk()) << c.kind << ": " << result.getErrorMessage();
         EXPECT_EQ (versions (list.tree), "187:b,187:d") << c.kind;
     }
@@ -295,14 +302,14 @@ TEST_F (Catalogue, ARedirectToPlainHttpIsNeverFollowed)
 
     server->writeRoute (folder + "/firmware.xml", Route::redirectTo (plainAddress));
     CallerList probeRedirected;
-    EXPECT_EQ (fetchFirmwareList (187, probeRedirected.tree, server->httpsBase (folder)).getErrorMessage(), kUnavailable);
+    EXPECT_EQ (fetchList (187, probeRedirected.tree, server->httpsBase (folder)).getErrorMessage(), kUnavailable);
     EXPECT_TRUE (probeRedirected.isUntouched());
 
     // The probe passes; the read is redirected.
     const auto readFolder = testFolder ("read");
     server->writeSequence (readFolder + "/firmware.xml", { Route::withStatus (200, "<firmwares/>"), Route::redirectTo (plainAddress) });
     CallerList readRedirected;
-    EXPECT_EQ (fetchFirmwareList (187, readRedirected.tree, server->httpsBase (readFolder)).getErrorMessage(), kConnectionError);
+    EXPECT_EQ (fetchList (187, readRedirected.tree, server->httpsBase (readFolder)).getErrorMessage(), kConnectionError);
     EXPECT_TRUE (readRedirected.isUntouched());
 
     EXPECT_FALSE (server->requestsUnder (folder).contains ("/" + folder + "/plain/firmware.xml"));
@@ -317,7 +324,7 @@ TEST_F (Catalogue, AServerOnPlainHttpIsReadAsItIs)
     server->writeRoute (folder + "/firmware.xml", Route::redirectTo ("moved/firmware.xml"));
 
     CallerList list;
-    const auto result = fetchFirmwareList (187, list.tree, server->httpBase (folder));
+    const auto result = fetchList (187, list.tree, server->httpBase (folder));
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
     EXPECT_EQ (versions (list.tree), "187:b,187:d");
 }
@@ -343,7 +350,7 @@ TEST_F (Catalogue, AtMostFiveRedirectsAreFollowed)
         serveChain (folder, hops);
 
         CallerList list;
-        const auto result = fetchFirmwareList (187, list.tree, server->httpsBase (folder));
+        const auto result = fetchList (187, list.tree, server->httpsBase (folder));
 
         if (hops == 5)
             EXPECT_TRUE (result.wasOk()) << hops << ": " << result.getErrorMessage();
@@ -354,13 +361,13 @@ TEST_F (Catalogue, AtMostFiveRedirectsAreFollowed)
     const auto loop = testFolder ("loop");
     server->writeRoute (loop + "/firmware.xml", Route::redirectTo ("firmware.xml"));
     CallerList looped;
-    EXPECT_EQ (fetchFirmwareList (187, looped.tree, server->httpsBase (loop)).getErrorMessage(), kUnavailable);
+    EXPECT_EQ (fetchList (187, looped.tree, server->httpsBase (loop)).getErrorMessage(), kUnavailable);
     EXPECT_EQ (server->requestsUnder (loop).size(), 6) << "the first request and five redirects";
 
     const auto nowhere = testFolder ("nowhere");
     server->writeRoute (nowhere + "/firmware.xml", Route::withStatus (302));
     CallerList withoutLocation;
-    EXPECT_EQ (fetchFirmwareList (187, withoutLocation.tree, server->httpsBase (nowhere)).getErrorMessage(), kUnavailable);
+    EXPECT_EQ (fetchList (187, withoutLocation.tree, server->httpsBase (nowhere)).getErrorMessage(), kUnavailable);
 }
 
 TEST_F (Catalogue, OversizeBodiesAreRefused)
@@ -408,7 +415,7 @@ TEST_F (Catalogue, OversizeBodiesAreRefused)
         server->writeSequence (folder + "/firmware.xml", { Route::withStatus (200), cases[i].route });
 
         CallerList list;
-        const auto result = fetchFirmwareList (187, list.tree, server->httpsBase (folder));
+        const auto result = fetchList (187, list.tree, server->httpsBase (folder));
         EXPECT_EQ (result.getErrorMessage(), cases[i].expected) << cases[i].kind;
         EXPECT_EQ (list.isUntouched(), cases[i].expected.isNotEmpty()) << cases[i].kind;
     }
@@ -433,7 +440,7 @@ TEST_F (Catalogue, DeeplyNestedBodiesAreRefusedBeforeParsing)
         server->writeFile (folder + "/firmware.xml", nestedEntry (c.depth));
 
         CallerList list;
-        EXPECT_EQ (fetchFirmwareList (187, list.tree, server->httpsBase (folder)).getErrorMessage(), c.expected) << c.depth;
+        EXPECT_EQ (fetchList (187, list.tree, server->httpsBase (folder)).getErrorMessage(), c.expected) << c.depth;
     }
 }
 
@@ -450,7 +457,7 @@ TEST_F (Catalogue, AServerThatAcceptsAndNeverAnswersIsGivenUp)
 
     CallerList probed;
     const auto base = "https://127.0.0.1:" + juce::String (silent.getBoundPort()) + "/";
-    EXPECT_EQ (fetchFirmwareList (187, probed.tree, base).getErrorMessage(), kUnavailable);
+    EXPECT_EQ (fetchList (187, probed.tree, base).getErrorMessage(), kUnavailable);
     EXPECT_TRUE (probed.isUntouched());
 
     // The probe is answered, the read never is: the read's own time-out ends it.
@@ -460,6 +467,6 @@ TEST_F (Catalogue, AServerThatAcceptsAndNeverAnswersIsGivenUp)
     server->writeSequence (folder + "/firmware.xml", { Route::withStatus (200), hang });
 
     CallerList read;
-    EXPECT_EQ (fetchFirmwareList (187, read.tree, server->httpsBase (folder)).getErrorMessage(), kConnectionError);
+    EXPECT_EQ (fetchList (187, read.tree, server->httpsBase (folder)).getErrorMessage(), kConnectionError);
     EXPECT_TRUE (read.isUntouched());
 }

@@ -4,6 +4,7 @@
 #include "firmware/FirmwareDownload.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #if JUCE_WINDOWS
@@ -100,6 +101,25 @@ protected:
             juce::Thread::sleep (5);
 
         return run.succeeded();
+    }
+
+    /** Runs a download to its end and gives what it failed of (nothing when the image came). */
+    std::optional<FirmwareFailure> failureOf (const juce::String& address, FirmwareDownload::Limits limits = {})
+    {
+        FirmwareDownload run (address, target, limits);
+
+        if (! run.start())
+        {
+            ADD_FAILURE() << "the download's thread did not start";
+            return FirmwareFailure::downloadFailed;
+        }
+
+        while (! run.isFinished())
+            juce::Thread::sleep (5);
+
+        EXPECT_EQ (run.succeeded(), ! run.getFailure().has_value());
+        EXPECT_EQ (run.describeFailure().isEmpty(), run.succeeded()) << "a failure is said in words too";
+        return run.getFailure();
     }
 
     /** Something planted at the target before a download, and what the download must then do. */
@@ -355,6 +375,54 @@ TEST_F (ImageDownload, ASlowButSteadyLinkIsNotCutShort)
         else
         {
             EXPECT_FALSE (target.exists());
+        }
+    }
+}
+
+// A missing image, a stall, one too large and a redirect off https are told apart, for the log;
+// everything else is a failed download.
+TEST_F (ImageDownload, EachKindOfFailureIsToldApart)
+{
+    const auto tooLarge = randomBytes (static_cast<size_t> (FirmwareDownload::kMaxImageBytes + 1), 75);
+
+    Route stalled;
+    stalled.pauseAt = 1000;
+    stalled.pauseMs = 2 * kTestStallMs;
+
+    Route cut;
+    cut.truncateAt = 1000;
+
+    const auto plainFolder = testFolder ("plain");
+    server->writeFile (plainFolder + "/image.bin", image);
+    const auto offHttps = Route::redirectTo (server->httpBase (plainFolder) + "image.bin");
+
+    const struct
+    {
+        const char* kind;
+        const juce::MemoryBlock& bytes;
+        Route route;
+        std::optional<FirmwareFailure> expected;
+    } cases[] {
+        { "received", image, {}, std::nullopt },
+        { "404", image, Route::withStatus (404, "not here"), FirmwareFailure::imageNotFound },
+        { "500", image, Route::withStatus (500, "broken"), FirmwareFailure::downloadFailed },
+        { "too large", tooLarge, {}, FirmwareFailure::imageTooLarge },
+        { "stalled", image, stalled, FirmwareFailure::downloadStalled },
+        { "cut short", image, cut, FirmwareFailure::downloadFailed },
+        { "redirected off https", image, offHttps, FirmwareFailure::redirectRefused },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.kind);
+
+        const auto failure = failureOf (serve (c.bytes, c.route, "kind" + juce::String (static_cast<int> (i))), { kTestStallMs });
+        EXPECT_EQ (failure.has_value(), c.expected.has_value());
+
+        if (failure.has_value() && c.expected.has_value())
+        {
+            EXPECT_EQ (juce::String (firmwareFailureText (*failure)), juce::String (firmwareFailureText (*c.expected)));
         }
     }
 }

@@ -100,7 +100,7 @@ void FirmwareUpgradeComponent::downloadAndLoadImage (const juce::URL& address)
         return pendingQuit == nullptr;
     };
 
-    juce::String problem;
+    ImageFetchProblem problem;
     const auto end = fetchImage (addressText, firmwareFile, waitSlice, 0, problem);
 
     if (pendingQuit != nullptr)

@@ -5,7 +5,7 @@ namespace zentor
 
 WaitEnd waitForPorts (CliEnvironment& env, int deadlineMs, bool interruptible, const std::function<bool()>& arrived)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
+    const auto deadline = env.clock.now() + deadlineMs;
     const auto isInterrupted = [&env, interruptible]
     { return interruptible && env.interrupted.load(); };
 
@@ -17,7 +17,7 @@ WaitEnd waitForPorts (CliEnvironment& env, int deadlineMs, bool interruptible, c
         if (isInterrupted())
             return WaitEnd::interrupted;
 
-        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+        if (env.clock.now() >= deadline)
             return WaitEnd::timedOut;
 
         env.clock.runMessageLoop (env.deadlines.portPollMs, isInterrupted);

@@ -10,22 +10,18 @@ namespace
 constexpr int kBarWidth = 30;
 constexpr double kRedrawIntervalMs = 100.0;
 
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
 } // namespace
 
-ProgressDisplay::ProgressDisplay (juce::OutputStream& stream, bool drawBarInPlace)
-    : out (stream),
+ProgressDisplay::ProgressDisplay (juce::OutputStream& stream, bool drawBarInPlace, Clock& clockToUse)
+    : clock (clockToUse),
+      out (stream),
       barMode (drawBarInPlace)
 {
 }
 
 void ProgressDisplay::begin (UpgradeStage stage)
 {
-    stages.push_back ({ upgradeStageKey (stage), upgradeStageText (stage), nowMs() });
+    stages.push_back ({ upgradeStageKey (stage), upgradeStageText (stage), clock.now() });
     Journal (log).stage (stage);
 }
 
@@ -71,7 +67,7 @@ void ProgressDisplay::uploadProgressed (int doneSoFar, int totalToDo)
     if (writing && firstSampleDone < 0)
     {
         firstSampleDone = done;
-        firstSampleMs = nowMs();
+        firstSampleMs = clock.now();
     }
 
     if (barMode)
@@ -80,7 +76,7 @@ void ProgressDisplay::uploadProgressed (int doneSoFar, int totalToDo)
 
 double ProgressDisplay::secondsOf (size_t index) const
 {
-    const auto end = index + 1 < stages.size() ? stages[index + 1].startedMs : nowMs();
+    const auto end = index + 1 < stages.size() ? stages[index + 1].startedMs : clock.now();
     return (end - stages[index].startedMs) / 1000.0;
 }
 
@@ -112,7 +108,7 @@ juce::StringArray ProgressDisplay::describeStageTimes() const
 
 void ProgressDisplay::drawBar (bool force)
 {
-    const auto now = nowMs();
+    const auto now = clock.now();
 
     if (! force && now - lastDrawMs < kRedrawIntervalMs)
         return;

@@ -2,6 +2,7 @@
 
 #include "../device/UpgradeLog.h"
 #include "../device/UploadObserver.h"
+#include "../platform/Clock.h"
 #include "../upgrade/UpgradeStage.h"
 #include "InPlaceLine.h"
 
@@ -16,7 +17,7 @@ namespace zentor
 class ProgressDisplay final : public UploadObserver
 {
 public:
-    ProgressDisplay (juce::OutputStream& stream, bool drawBar);
+    ProgressDisplay (juce::OutputStream& stream, bool drawBar, Clock& clock = systemClock());
 
     /** The log that notes each stage as it is reached (or none). */
     void setLog (UpgradeLog* logToUse) noexcept { log = logToUse; }
@@ -49,6 +50,7 @@ private:
     void drawBar (bool force);
     double secondsOf (size_t index) const;
 
+    Clock& clock;
     juce::OutputStream& out;
     const bool barMode;
     InPlaceLine barLine { out };

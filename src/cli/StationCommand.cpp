@@ -18,11 +18,6 @@ namespace zentor
 namespace
 {
 
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
 /** A failure's text on the unit's one line, ended as a sentence. */
 juce::String oneLine (const juce::String& text)
 {
@@ -108,7 +103,7 @@ public:
 
     ExitCode run()
     {
-        startMs = nowMs();
+        startMs = env.clock.now();
 
         if (auto ready = prepare(); ! ready.wasOk())
         {
@@ -220,7 +215,7 @@ private:
             }
 
             ++unitNumber;
-            arrivedAtMs = nowMs();
+            arrivedAtMs = env.clock.now();
             waitForPorts (env, kArrivalSettleMs, false, [&]
                           { return (plugged = readPlugged (env.midi)).complete; });
 
@@ -236,7 +231,7 @@ private:
             if (const auto now = readPlugged (env.midi); now.total() > 1)
             {
                 ++unitNumber;
-                arrivedAtMs = nowMs();
+                arrivedAtMs = env.clock.now();
                 skip ({}, severalUnitsCode (now), "a second unit was plugged in beside the one before: it was left alone");
             }
 
@@ -266,7 +261,7 @@ private:
         journal.portLists (env.midi);
 
         juce::MemoryOutputStream unseen;
-        ProgressDisplay display (unseen, false);
+        ProgressDisplay display (unseen, false, env.clock);
         display.setLog (log.get());
 
         UnitUpgrade::Target target;
@@ -351,7 +346,7 @@ private:
                      const juce::String& afterword = {})
     {
         const auto namedLog = result == UnitResult::failed && logFile != juce::File() ? logFile : juce::File();
-        const auto seconds = (nowMs() - arrivedAtMs) / 1000.0;
+        const auto seconds = (env.clock.now() - arrivedAtMs) / 1000.0;
         const auto code = outcome.code;
         juce::String line = unitLabel (port) + ": " + resultKey (result);
 
@@ -395,7 +390,7 @@ private:
 
         if (report != nullptr && result != UnitResult::skipped)
         {
-            const auto written = report->append ({ utcTimestamp (juce::Time::getCurrentTime()), juce::String (unitNumber), port, imageName, imageSha256,
+            const auto written = report->append ({ utcTimestamp (env.clock.wallTime()), juce::String (unitNumber), port, imageName, imageSha256,
                                                    resultKey (result), result == UnitResult::failed ? outcome.message : juce::String(), juce::String (seconds, 3) });
 
             if (written.failed())
@@ -453,7 +448,7 @@ private:
         ended before its first unit, if it did. */
     ExitCode summarise (const Outcome& unserved)
     {
-        const auto seconds = (nowMs() - startMs) / 1000.0;
+        const auto seconds = (env.clock.now() - startMs) / 1000.0;
         // A report that could not be written outweighs the rest: the shop's record is incomplete.
         auto code = reportProblem.isNotEmpty() ? ExitCode::failure : (failed > 0 ? ExitCode::stationFailures : (stopped ? ExitCode::interrupted : ExitCode::success));
 

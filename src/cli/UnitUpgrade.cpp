@@ -19,11 +19,6 @@ namespace zentor
 namespace
 {
 
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
 juce::String seconds (int milliseconds)
 {
     return juce::String (milliseconds / 1000.0, 1) + " s";
@@ -161,7 +156,7 @@ Outcome UnitUpgrade::enterBootloader()
     if (output == nullptr)
         return Outcome::fail (ExitCode::noController, "The MIDI output " + quoted (target.controllerPort) + " cannot be opened: another program may hold it. " + kBusyPortHint + " " + kNothingSent);
 
-    enterSentAtMs = nowMs();
+    enterSentAtMs = env.clock.now();
     display.showStage (UpgradeStage::enterUpgradeMode);
     keepLog (log, env, console);
     unitState = "sent into its boot-loader";
@@ -186,7 +181,7 @@ Outcome UnitUpgrade::enterBootloader()
     }
     // clang-format on
 
-    bootloaderListedAtMs = nowMs();
+    bootloaderListedAtMs = env.clock.now();
     unitState = "in its boot-loader";
     log.note ("boot-loader appeared: " + quoted (target.bootloaderPort));
     return Outcome::ok();
@@ -197,7 +192,7 @@ Outcome UnitUpgrade::enterBootloader()
     about which unit they lead to, and no port that another program holds. */
 Outcome UnitUpgrade::pauseBeforeFirstFrame()
 {
-    const auto now = nowMs();
+    const auto now = env.clock.now();
     auto pauseMs = kBootloaderSettlePauseMs - (now - bootloaderListedAtMs);
 
     if (! target.recover)

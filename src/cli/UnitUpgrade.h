@@ -45,7 +45,7 @@ public:
         juce::String bootloaderPort; // for a recovery: the unit's boot-loader, listed already
         bool recover = false;
 
-        /** For a recovery: when the boot-loader's port was seen listed (Time::getMillisecondCounterHiRes). */
+        /** For a recovery: when the boot-loader's port was seen listed (on the clock's now()). */
         double bootloaderListedAtMs = 0.0;
 
         /** Whether a request to stop that comes before the first frame restarts the unit unflashed

@@ -21,11 +21,6 @@ namespace
 
 constexpr const char* kTooLateToStop = "The request to stop came too late to cancel: the upgrade had started, and it was finished.";
 
-double nowMs()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
 /** One upgrade from the command line: the wizard's steps in a row, with waits for the ports where
     it has fixed pauses, and its pauses before the first frame to a boot-loader. */
 class UpgradeRun final
@@ -35,14 +30,14 @@ public:
         : options (optionsToUse),
           env (envToUse),
           console (consoleToUse),
-          display (console.progressStream(), console.canDrawProgressBar())
+          display (console.progressStream(), console.canDrawProgressBar(), env.clock)
     {
         document.set ("recovery", options.recover);
     }
 
     ExitCode run()
     {
-        const auto start = nowMs();
+        const auto start = env.clock.now();
         auto outcome = openLog();
 
         if (outcome.wasOk())
@@ -96,7 +91,7 @@ public:
             console.fail (logForSupportText (logFile));
 
         document.set ("stages", display.getStages());
-        document.set ("seconds", (nowMs() - start) / 1000.0);
+        document.set ("seconds", (env.clock.now() - start) / 1000.0);
         document.set ("log", logFile != juce::File() ? juce::var (logFile.getFullPathName()) : juce::var());
         console.printJson (document.finish (outcome.code, outcome.wasOk() ? juce::String (kUpgradeSucceededText) : outcome.message));
         return outcome.code;
@@ -261,7 +256,7 @@ private:
 
             if (tell)
             {
-                bootloaderListedAtMs = nowMs();
+                bootloaderListedAtMs = env.clock.now();
                 document.set ("bootloader", portObject (bootloaderPort));
                 console.say ("Boot-loader: " + quoted (bootloaderPort));
                 Journal (log.get()).bootloaderChosen (bootloaderPort);

@@ -70,6 +70,16 @@ public:
 
 } // namespace
 
+double Clock::now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+juce::Time Clock::wallTime()
+{
+    return juce::Time::getCurrentTime();
+}
+
 Clock& systemClock()
 {
     static SystemClock clock;

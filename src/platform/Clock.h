@@ -20,6 +20,13 @@ public:
     /** Runs the message loop for `milliseconds`, or less once `done` holds (it is looked at
         about every millisecond). Returns true when `done` held at the end. */
     virtual bool runMessageLoop (int milliseconds, const std::function<bool()>& done) = 0;
+
+    /** Milliseconds on a counter that only goes forward (a change of the wall time does not move
+        it): for deadlines and for how long something lasted. */
+    virtual double now();
+
+    /** The wall time: for logs and reports, never for a deadline. */
+    virtual juce::Time wallTime();
 };
 
 /** Real time: the system's sleep and juce::MessageManager::runDispatchLoopUntil. */

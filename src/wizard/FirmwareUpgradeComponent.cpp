@@ -270,7 +270,7 @@ bool FirmwareUpgradeComponent::deferQuitWhileUpgrading (std::function<void()> qu
         return true;
     }
 
-    const auto bootloaderOnItsWay = juce::Time::getMillisecondCounterHiRes() < bootloaderExpectedUntilMs
+    const auto bootloaderOnItsWay = platform.clock.now() < bootloaderExpectedUntilMs
         && countBootloaderUnits (platform.midi) == 0;
 
     if (! bootloaderOnItsWay && ! isTimerRunning())
@@ -288,7 +288,7 @@ bool FirmwareUpgradeComponent::deferQuitWhileUpgrading (std::function<void()> qu
 
 void FirmwareUpgradeComponent::timerCallback()
 {
-    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto now = platform.clock.now();
 
     if (countBootloaderUnits (platform.midi) > 0)
     {
@@ -345,7 +345,7 @@ void FirmwareUpgradeComponent::awaitExpectedBootloader()
 {
     constexpr int kLookEveryMs = 20;
     auto& clock = platform.clock;
-    const auto remainingMs = bootloaderExpectedUntilMs - juce::Time::getMillisecondCounterHiRes();
+    const auto remainingMs = bootloaderExpectedUntilMs - platform.clock.now();
 
     if (countBootloaderUnits (platform.midi) > 0 || remainingMs <= 0.0)
         return;

@@ -3,8 +3,9 @@
 namespace zentor
 {
 
-UnitReturnWait::UnitReturnWait (MidiPorts& ports, const juce::String& normalPortName)
-    : watch (ports, normalPortName)
+UnitReturnWait::UnitReturnWait (MidiPorts& ports, Clock& clockToUse, const juce::String& normalPortName)
+    : clock (clockToUse),
+      watch (ports, normalPortName)
 {
 }
 
@@ -16,7 +17,7 @@ UnitReturnWait::~UnitReturnWait()
 void UnitReturnWait::start (std::function<void (bool)> ended)
 {
     onEnd = std::move (ended);
-    deadlineMs = juce::Time::getMillisecondCounterHiRes() + kUnitReturnMs;
+    deadlineMs = clock.now() + kUnitReturnMs;
     timerCallback();
 
     if (onEnd != nullptr)
@@ -27,7 +28,7 @@ void UnitReturnWait::timerCallback()
 {
     const auto back = watch.isBack();
 
-    if (! back && juce::Time::getMillisecondCounterHiRes() < deadlineMs)
+    if (! back && clock.now() < deadlineMs)
         return;
 
     stopTimer();

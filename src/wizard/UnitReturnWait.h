@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../platform/Clock.h"
 #include "../upgrade/ReturnWatch.h"
 
 #include <juce_events/juce_events.h>
@@ -16,7 +17,7 @@ class UnitReturnWait final : private juce::Timer
 {
 public:
     /** Made while the unit is in its boot-loader, before the session restarts it. */
-    UnitReturnWait (MidiPorts& ports, const juce::String& normalPortName);
+    UnitReturnWait (MidiPorts& ports, Clock& clock, const juce::String& normalPortName);
     ~UnitReturnWait() override;
 
     /** Another unit's boot-loader may have come while this one was flashed. */
@@ -30,6 +31,7 @@ public:
 private:
     void timerCallback() override;
 
+    Clock& clock;
     ReturnWatch watch;
     std::function<void (bool)> onEnd;
     double deadlineMs = 0.0;

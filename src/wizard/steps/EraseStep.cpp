@@ -52,7 +52,7 @@ void FirmwareUpgradeComponent::eraseClicked()
     }
 
     keepLog();
-    bootloaderExpectedUntilMs = juce::Time::getMillisecondCounterHiRes() + kBootloaderArrivalMs;
+    bootloaderExpectedUntilMs = platform.clock.now() + kBootloaderArrivalMs;
     setCurrentStep (1);
 
     // The output stays open while the controller restarts into its boot-loader.

@@ -36,6 +36,6 @@ case " $SANITIZERS " in *" address "*)
 esac
 
 case " $SANITIZERS " in *" thread "*)
-    build build-tsan thread transfer_tests simulator_tests
-    (cd build-tsan && ctest --output-on-failure -R '^(transfer|simulator)$')
+    build build-tsan thread device_tests simulator_tests
+    (cd build-tsan && ctest --output-on-failure -R '^(device|simulator)$')
 esac

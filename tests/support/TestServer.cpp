@@ -109,8 +109,8 @@ TestServer::TestServer (Certificate certificate)
 
     if (tlsDir.isEmpty() || script.isEmpty())
     {
-        startError = "SOURCES_TEST_TLS_DIR / SOURCES_TEST_SERVER_SCRIPT not set: run sources_tests through "
-                     "tests/sources/run-wrapped.sh (ctest does)";
+        startError = "SOURCES_TEST_TLS_DIR / SOURCES_TEST_SERVER_SCRIPT not set: run the suite through "
+                     "the run-wrapped.sh beside its sources (ctest does)";
         return;
     }
 

@@ -5,7 +5,7 @@
 # itself imports the throw-away authority there (WindowsTestAuthority.cpp) and removes it when it
 # ends. WinINet matches the server's name, not its address: the tests ask for https://localhost.
 #
-#   run-wine.sh sources_tests.exe|cli_tests.exe [gtest arguments...]     (WINEPREFIX names the prefix)
+#   run-wine.sh firmware_tests.exe|wizard_tests.exe|cli_tests.exe [gtest arguments...]     (WINEPREFIX names the prefix)
 set -eu
 
 if [ $# -lt 1 ]; then

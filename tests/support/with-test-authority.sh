@@ -6,7 +6,7 @@
 set -eu
 
 if [ $# -lt 1 ]; then
-    echo "usage: $0 <sources_tests> [gtest arguments...]" >&2
+    echo "usage: $0 <firmware_tests|wizard_tests|cli_tests> [gtest arguments...]" >&2
     exit 2
 fi
 

@@ -102,7 +102,7 @@ TEST_F (UploadSessionRuns, RefusesBadImagesBeforeSendingAnything)
     for (const auto& file : files)
     {
         loadImageFile (session, file);
-        EXPECT_LE (session.getImageSize(), FirmwareUpgradeComponent::MidiInputHandler::kMaxImageSize + 1)
+        EXPECT_LE (session.getImageSize(), UploadSession::kMaxImageSize + 1)
             << "a file larger than the largest image is never read whole";
 
         EXPECT_EQ (failureText (session.uploadFirmware()), "Wrong file size, or cannot find this file!") << file.getFileName();

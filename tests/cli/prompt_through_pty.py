@@ -14,11 +14,12 @@ import fcntl
 import json
 import os
 import pty
-import select
 import subprocess
 import sys
 import termios
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from terminal import read_terminal  # noqa: E402
 
 arguments = sys.argv[1:]
 ctrl_c = arguments[:1] == ["--ctrl-c"]
@@ -38,25 +39,17 @@ with open(out_path, "wb") as out:
                                preexec_fn=take_the_terminal if ctrl_c else None)
 
 os.close(slave)
-shown = b""
 answered = False
-deadline = time.monotonic() + 60
 
-while time.monotonic() < deadline:
-    ready, _, _ = select.select([master], [], [], 0.1)
-    if ready:
-        try:
-            data = os.read(master, 4096)
-        except OSError:  # the other end is closed once the program has ended
-            data = b""
-        if not data:
-            break
-        shown += data
-        if not answered and b'Type "yes" to go on' in shown:
-            os.write(master, b"\x03" if ctrl_c else b"yes\n")
-            answered = True
-    elif process.poll() is not None:
-        break
+
+def answer_the_question(shown):
+    global answered
+    if not answered and b'Type "yes" to go on' in shown:
+        os.write(master, b"\x03" if ctrl_c else b"yes\n")
+        answered = True
+
+
+shown = read_terminal(master, process, 60, answer_the_question)
 
 process.wait(timeout=60)
 with open(out_path, "rb") as f:

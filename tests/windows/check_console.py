@@ -16,15 +16,16 @@ import json
 import os
 import pty
 import random
-import select
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import termios
-import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from terminal import read_terminal  # noqa: E402
 
 FOLDER = os.path.join("José", "Ærø", "日本")
 IMAGE_NAME = "Tarvex_K7_KV_9.9.bin"
@@ -50,20 +51,7 @@ def run_on_terminal(command, seconds=120):
     process = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave, close_fds=True,
                                env=pinned_environment())
     os.close(slave)
-    shown = b""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 0.1)
-        if ready:
-            try:
-                data = os.read(master, 4096)
-            except OSError:  # the other end is closed once the program has ended
-                data = b""
-            if not data:
-                break
-            shown += data
-        elif process.poll() is not None:
-            break
+    shown = read_terminal(master, process, seconds)
     os.close(master)
     return shown.decode("utf-8", errors="replace"), process.wait(timeout=60)
 

@@ -26,7 +26,7 @@ Outcome readCatalogue (CliEnvironment& env, std::vector<CatalogueEntry>& entries
         return interruptedWithNothingSent();
 
     if (fetched.has_value())
-        return Outcome::fail (ExitCode::serverFailure, firmwareFailureText (*fetched));
+        return Outcome::fail (exitCodeFor (*fetched), firmwareFailureText (*fetched));
 
     entries.clear();
 

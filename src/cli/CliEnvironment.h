@@ -5,6 +5,7 @@
 #include "../platform/MidiPorts.h"
 #include "../platform/UpgradeLock.h"
 #include "../upgrade/ReturnWatch.h"
+#include "../upgrade/UpgradeServices.h"
 #include "UpgradeSpan.h"
 
 #include <atomic>
@@ -47,6 +48,8 @@ struct CliEnvironment
           interrupted (interruptedFlag)
     {
     }
+
+    UpgradeServices services() const { return { midi, clock, lock, logFolder }; }
 
     MidiPorts& midi;
     Clock& clock;

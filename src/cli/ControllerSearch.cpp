@@ -112,7 +112,7 @@ Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce:
             found = name;
 
     if (countBootloaderUnits (ports) == 0 || found.isEmpty())
-        return Outcome::fail (ExitCode::noBootloader, "No controller is waiting in its boot-loader (no MIDI port named \"" + juce::String (kUpgradePortName) + "\"): there is nothing to finish.");
+        return Outcome::fail (exitCodeFor (RunFailure::noBootloader), "No controller is waiting in its boot-loader (no MIDI port named \"" + juce::String (kUpgradePortName) + "\"): there is nothing to finish.");
 
     if (requested.isNotEmpty() && requested != found)
         return Outcome::fail (ExitCode::noController, quoted (requested) + " is not the port of the controller waiting in its boot-loader (" + quoted (found) + ").");

@@ -8,24 +8,42 @@ int toInt (ExitCode code) noexcept
     return static_cast<int> (code);
 }
 
-ExitCode exitCodeFor (DeviceFailure failure) noexcept
+ExitCode exitCodeFor (const UpgradeFailure& failure) noexcept
 {
     // clang-format off
-    switch (failure)
+    if (const auto* device = std::get_if<DeviceFailure> (&failure))
     {
-        case DeviceFailure::noMidiInput:            return ExitCode::noMidiInput;
-        case DeviceFailure::noMidiOutput:           return ExitCode::noMidiOutput;
-        case DeviceFailure::wrongImageSize:         return ExitCode::imageRefused;
-        case DeviceFailure::connectFailed:          return ExitCode::connectFailed;
-        case DeviceFailure::eraseFailed:            return ExitCode::eraseFailed;
-        case DeviceFailure::writeFailed:            return ExitCode::writeFailed;
-        case DeviceFailure::resetFailed:            return ExitCode::resetFailed;
-        case DeviceFailure::notUpgradable:
-        case DeviceFailure::alreadyInUpgradeMode:   return ExitCode::noController;
-        case DeviceFailure::severalBootloaders:
-        case DeviceFailure::bootloaderPresent:      return ExitCode::severalBootloaders;
-        case DeviceFailure::upgradeBusy:
-        case DeviceFailure::upgradeLockUnavailable: return ExitCode::busy;
+        switch (*device)
+        {
+            case DeviceFailure::noMidiInput:            return ExitCode::noMidiInput;
+            case DeviceFailure::noMidiOutput:           return ExitCode::noMidiOutput;
+            case DeviceFailure::wrongImageSize:         return ExitCode::imageRefused;
+            case DeviceFailure::connectFailed:          return ExitCode::connectFailed;
+            case DeviceFailure::eraseFailed:            return ExitCode::eraseFailed;
+            case DeviceFailure::writeFailed:            return ExitCode::writeFailed;
+            case DeviceFailure::resetFailed:            return ExitCode::resetFailed;
+            case DeviceFailure::notUpgradable:
+            case DeviceFailure::alreadyInUpgradeMode:   return ExitCode::noController;
+            case DeviceFailure::severalBootloaders:
+            case DeviceFailure::bootloaderPresent:      return ExitCode::severalBootloaders;
+            case DeviceFailure::upgradeBusy:
+            case DeviceFailure::upgradeLockUnavailable: return ExitCode::busy;
+        }
+    }
+    else if (const auto* firmware = std::get_if<FirmwareFailure> (&failure))
+    {
+        // Whatever kept the image from being had is the server's, but an image refused by its name.
+        return *firmware == FirmwareFailure::fileNotMatching ? ExitCode::imageRefused : ExitCode::serverFailure;
+    }
+    else
+    {
+        switch (std::get<RunFailure> (failure))
+        {
+            case RunFailure::noBootloader:              return ExitCode::noBootloader;
+            case RunFailure::noReturn:                  return ExitCode::noReturn;
+            case RunFailure::noSuchVersion:             return ExitCode::serverFailure;
+            case RunFailure::interrupted:               return ExitCode::interrupted;
+        }
     }
     // clang-format on
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../device/DeviceTexts.h"
+#include "../upgrade/UpgradeFailure.h"
 
 #include <vector>
 
@@ -36,8 +36,9 @@ enum class ExitCode
 
 int toInt (ExitCode code) noexcept;
 
-/** The exit code for a failure of the upload session. */
-ExitCode exitCodeFor (DeviceFailure failure) noexcept;
+/** The exit code of a failure, whichever layer it starts in: the one place where failures become
+    exit codes. */
+ExitCode exitCodeFor (const UpgradeFailure& failure) noexcept;
 
 /** Every exit code, in the table's order. */
 std::vector<ExitCode> allExitCodes();

@@ -30,14 +30,14 @@ Outcome loadLocalFile (const juce::File& file, FirmwareImage& image)
     const auto name = file.getFileNameWithoutExtension().toLowerCase().trim();
 
     if (! matchesFirmwareFileName (name, kSupportedProductId))
-        return refuse (ExitCode::imageRefused, firmwareFailureText (FirmwareFailure::fileNotMatching), shownName,
+        return refuse (exitCodeFor (FirmwareFailure::fileNotMatching), firmwareFailureText (FirmwareFailure::fileNotMatching), shownName,
                        "a TarvexK7 (Kestrin Vale) image's name holds \"tarvex\", one character, \"k7\", then a \"k\" and a \"v\" "
                        "(for example Tarvex_K7_KV_1.11.bin)");
 
     auto reading = readImageFile (file);
 
     if (reading.problem != ImageFileReading::Problem::none)
-        return refuse (ExitCode::imageRefused, deviceFailureText (DeviceFailure::wrongImageSize), shownName, describeImageProblem (reading));
+        return refuse (exitCodeFor (DeviceFailure::wrongImageSize), deviceFailureText (DeviceFailure::wrongImageSize), shownName, describeImageProblem (reading));
 
     image.bytes = std::move (reading.bytes);
     return Outcome::ok();
@@ -57,18 +57,18 @@ Outcome download (const juce::String& address, CliEnvironment& env, juce::Memory
     const auto end = fetchImage (address, target.getFile(), waitSlice, env.deadlines.downloadMs, fetchProblem);
 
     if (end == ImageFetchEnd::abandoned || env.interrupted)
-        return Outcome::fail (ExitCode::interrupted, "Interrupted: the download was abandoned. Nothing was sent to the controller.");
+        return Outcome::fail (exitCodeFor (RunFailure::interrupted), "Interrupted: the download was abandoned. Nothing was sent to the controller.");
 
     if (end != ImageFetchEnd::received)
     {
         problem = fetchProblem;
-        return Outcome::fail (ExitCode::serverFailure, firmwareFailureText (FirmwareFailure::downloadFailed));
+        return Outcome::fail (exitCodeFor (fetchProblem.failure), firmwareFailureText (FirmwareFailure::downloadFailed));
     }
 
     const auto reading = readImageFile (target.getFile());
 
     if (reading.problem != ImageFileReading::Problem::none)
-        return refuse (ExitCode::imageRefused, deviceFailureText (DeviceFailure::wrongImageSize), quoted (address), describeImageProblem (reading));
+        return refuse (exitCodeFor (DeviceFailure::wrongImageSize), deviceFailureText (DeviceFailure::wrongImageSize), quoted (address), describeImageProblem (reading));
 
     bytes = reading.bytes;
     return Outcome::ok();
@@ -98,8 +98,8 @@ Outcome loadFromCatalogue (const ImageRequest& request, CliEnvironment& env, Con
         chosen = highestVersion (entries);
 
         if (chosen == nullptr)
-            return Outcome::fail (ExitCode::serverFailure, "No TarvexK7 version on the server can be compared as dotted numbers, so none is the latest. "
-                                                           "Versions: "
+            return Outcome::fail (exitCodeFor (RunFailure::noSuchVersion), "No TarvexK7 version on the server can be compared as dotted numbers, so none is the latest. "
+                                                                           "Versions: "
                                       + versionsOf (entries) + ". Name one with --version V.");
     }
     else
@@ -111,7 +111,7 @@ Outcome loadFromCatalogue (const ImageRequest& request, CliEnvironment& env, Con
 
         // clang-format off
         if (chosen == nullptr)
-            return Outcome::fail (ExitCode::serverFailure, "No firmware version " + quoted (request.version)
+            return Outcome::fail (exitCodeFor (RunFailure::noSuchVersion), "No firmware version " + quoted (request.version)
                                                                + " for the TarvexK7 on the server. Versions: " + versionsOf (entries));
         // clang-format on
     }

@@ -132,7 +132,7 @@ ExitCode resetBootloaders (CliEnvironment& env, Console& console)
     };
 
     // Never into another program's upgrade: its unit is in its boot-loader on purpose.
-    const auto reset = resetBootloaderPorts (env.midi, env.clock, env.lock, each);
+    const auto reset = resetBootloaderPorts (env.services(), each);
 
     if (reset.lock != UpgradeLock::Attempt::acquired)
     {

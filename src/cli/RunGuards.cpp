@@ -8,7 +8,7 @@ namespace zentor
 
 Outcome interruptedWithNothingSent()
 {
-    return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted: ") + kNothingSent);
+    return Outcome::fail (exitCodeFor (RunFailure::interrupted), juce::String ("Interrupted: ") + kNothingSent);
 }
 
 Outcome askToGoOn (CliEnvironment& env, Console& console, bool confirmed, const juce::String& question, const juce::String& declined)

@@ -119,15 +119,15 @@ Outcome UnitUpgrade::upgrade (const FirmwareImage& image)
             engine->closePorts();
             spanEnd = SpanEnd::recoveryStoppedBeforeFlash;
             unitState = "in its boot-loader, as it came: nothing was sent";
-            return Outcome::fail (ExitCode::interrupted, juce::String ("Interrupted before the flash started: nothing was sent. The controller is "
-                                                                       "still in its boot-loader: finish the upgrade with: ")
+            return Outcome::fail (exitCodeFor (RunFailure::interrupted), juce::String ("Interrupted before the flash started: nothing was sent. The controller is "
+                                                                                       "still in its boot-loader: finish the upgrade with: ")
                                       + kRecoverCommand);
         }
 
         // Its ports go first, so that the reset at the end reaches it wherever a port opens once.
         engine->closePorts();
         spanEnd = SpanEnd::stoppedBeforeFlash;
-        return Outcome::fail (ExitCode::interrupted, "Interrupted before the flash started.");
+        return Outcome::fail (exitCodeFor (RunFailure::interrupted), "Interrupted before the flash started.");
     }
 
     if (auto flashed = flash (image); ! flashed.wasOk())
@@ -173,7 +173,7 @@ Outcome UnitUpgrade::enterBootloader()
     if (end != WaitEnd::arrived)
     {
         unitState = "unknown: its boot-loader's port did not appear";
-        return Outcome::fail (ExitCode::noBootloader, "The controller did not restart into its boot-loader: no \""
+        return Outcome::fail (exitCodeFor (RunFailure::noBootloader), juce::String (runFailureText (RunFailure::noBootloader)) + ": no \""
                                                           + juce::String (kUpgradePortName) + "\" port within "
                                                           + seconds (env.deadlines.bootloaderMs) + ". It may still come up in "
                                                           "firmware upgrade mode: if it shows that port, restart it with: "
@@ -201,7 +201,7 @@ Outcome UnitUpgrade::pauseBeforeFirstFrame()
     if (pauseMs > 0.0)
         env.clock.runMessageLoop (static_cast<int> (std::ceil (pauseMs)), nullptr);
 
-    engine = std::make_unique<UpgradeEngine> (env.midi, env.clock, kSupportedProductId, watch);
+    engine = std::make_unique<UpgradeEngine> (env.services(), kSupportedProductId, watch);
 
     if (const auto failure = engine->openBootloader (target.bootloaderPort))
     {
@@ -251,7 +251,7 @@ Outcome UnitUpgrade::awaitReturn()
         != WaitEnd::arrived)
     {
         unitState = "flashed, but not back in normal mode in time";
-        return Outcome::fail (ExitCode::noReturn, "The firmware was written, but the controller did not come back in normal mode within " + seconds (env.deadlines.returnMs) + ". Switch it off and on again.");
+        return Outcome::fail (exitCodeFor (RunFailure::noReturn), "The firmware was written, but the controller did not come back in normal mode within " + seconds (env.deadlines.returnMs) + ". Switch it off and on again.");
     }
 
     unitState = "back in normal mode";
@@ -306,10 +306,10 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
             == WaitEnd::arrived;
 
         unitState = back ? "back in normal mode, nothing written" : "reset, but not back in normal mode in time";
-        outcome = back ? Outcome::fail (ExitCode::interrupted, "Interrupted before the flash started: the controller was "
-                                                               "restarted and is back in normal mode. Nothing was written.")
-                       : Outcome::fail (ExitCode::noReturn, "Interrupted before the flash started: the controller was sent "
-                                                            "the reset frame but did not come back in normal mode within "
+        outcome = back ? Outcome::fail (exitCodeFor (RunFailure::interrupted), "Interrupted before the flash started: the controller was "
+                                                                               "restarted and is back in normal mode. Nothing was written.")
+                       : Outcome::fail (exitCodeFor (RunFailure::noReturn), "Interrupted before the flash started: the controller was sent "
+                                                                            "the reset frame but did not come back in normal mode within "
                                             + seconds (env.deadlines.returnMs) + ". Switch it off and on again.");
     }
 
@@ -322,7 +322,7 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
 
 void UnitUpgrade::resetLeftovers()
 {
-    const auto reset = resetBootloaderPorts (env.midi, env.clock, env.lock);
+    const auto reset = resetBootloaderPorts (env.services());
     resetAtEnd = ! reset.reset.isEmpty();
 
     if (resetAtEnd)

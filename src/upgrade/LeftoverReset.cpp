@@ -8,8 +8,12 @@
 namespace zentor
 {
 
-BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLock& lock, const EachReset& each)
+BootloaderReset resetBootloaderPorts (const UpgradeServices& services, const EachReset& each)
 {
+    auto& ports = services.midi;
+    auto& clock = services.clock;
+    auto& lock = services.lock;
+
     BootloaderReset outcome;
     const auto heldBefore = lock.isHeld();
     outcome.lock = lock.tryAcquire();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UpgradeServices.h"
+
 #include "../platform/Clock.h"
 #include "../platform/MidiPorts.h"
 #include "../platform/UpgradeLock.h"
@@ -33,6 +35,6 @@ struct EachReset
     system's order, so that no unit is left in its boot-loader, but only while holding the upgrade
     lock: never into another program's upgrade. A lock already held through `lock` stays held;
     one taken here is let go again. Outputs that cannot be opened are skipped. */
-BootloaderReset resetBootloaderPorts (MidiPorts& ports, Clock& clock, UpgradeLock& lock, const EachReset& each = {});
+BootloaderReset resetBootloaderPorts (const UpgradeServices& services, const EachReset& each = {});
 
 } // namespace zentor

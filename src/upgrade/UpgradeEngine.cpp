@@ -20,9 +20,9 @@ std::unique_ptr<MidiOutputPort> enterUpgradeMode (MidiPorts& ports, const juce::
     return output;
 }
 
-UpgradeEngine::UpgradeEngine (MidiPorts& portsToUse, Clock& clock, ProductId product, UploadObserver& observer)
-    : ports (portsToUse),
-      session (std::make_unique<UploadSession> (ports, clock, product, observer))
+UpgradeEngine::UpgradeEngine (const UpgradeServices& services, ProductId product, UploadObserver& observer)
+    : ports (services.midi),
+      session (std::make_unique<UploadSession> (services.midi, services.clock, product, observer))
 {
 }
 

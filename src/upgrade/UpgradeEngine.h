@@ -5,8 +5,7 @@
 #include "../device/ProductId.h"
 #include "../device/UpgradeLog.h"
 #include "../device/UploadObserver.h"
-#include "../platform/Clock.h"
-#include "../platform/MidiPorts.h"
+#include "UpgradeServices.h"
 
 #include <memory>
 #include <optional>
@@ -31,7 +30,7 @@ public:
     static constexpr int kMaxImageSize = zentor::kMaxImageSize;
 
     /** The product decides the erase parameter; it is fixed for the engine's life. */
-    UpgradeEngine (MidiPorts& ports, Clock& clock, ProductId product, UploadObserver& observer);
+    UpgradeEngine (const UpgradeServices& services, ProductId product, UploadObserver& observer);
     ~UpgradeEngine();
 
     /** Opens the boot-loader's two ports, unless more than one unit is in its boot-loader (which one

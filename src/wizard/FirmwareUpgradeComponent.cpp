@@ -86,7 +86,7 @@ FirmwareUpgradeComponent::~FirmwareUpgradeComponent()
     // A controller left in its boot-loader would stay there: reset every one before the ports go,
     // unless another program's upgrade holds the lock.
     awaitExpectedBootloader();
-    const auto reset = resetBootloaderPorts (platform.midi, platform.clock, platform.upgradeLock);
+    const auto reset = resetBootloaderPorts (platform.services());
 
     if (! reset.reset.isEmpty())
         Journal (upgradeLog.get()).leftoversReset ("at closing", reset.reset);
@@ -401,7 +401,7 @@ void FirmwareUpgradeComponent::endLog (const juce::String& unitState)
 void FirmwareUpgradeComponent::ensureMidiInputHandler()
 {
     if (midiInputHandler == nullptr)
-        midiInputHandler = std::make_unique<MidiInputHandler> (platform.midi, platform.clock, productId, static_cast<UploadObserver&> (*this));
+        midiInputHandler = std::make_unique<MidiInputHandler> (platform.services(), productId, static_cast<UploadObserver&> (*this));
 }
 
 } // namespace zentor

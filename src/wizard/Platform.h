@@ -3,6 +3,7 @@
 #include "../platform/Clock.h"
 #include "../platform/MidiPorts.h"
 #include "../platform/UpgradeLock.h"
+#include "../upgrade/UpgradeServices.h"
 #include "Prompts.h"
 
 namespace zentor
@@ -21,6 +22,8 @@ struct Platform
 
     /** Where each upgrade's log goes (none when empty). */
     juce::File upgradeLogFolder;
+
+    UpgradeServices services() const { return { midi, clock, upgradeLock, upgradeLogFolder }; }
 };
 
 } // namespace zentor

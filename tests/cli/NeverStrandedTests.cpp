@@ -346,7 +346,7 @@ TEST_F (NeverStranded, TheResetOfBootloadersSendsNothingWhileAnotherProgramHolds
     auto& stuck = plugInUnitInBootloader();
     lock.elsewhere = UpgradeLock::Attempt::busy;
 
-    const auto reset = resetBootloaderPorts (ports, *clock, lock);
+    const auto reset = resetBootloaderPorts ({ ports, *clock, lock, {} });
 
     EXPECT_EQ (reset.lock, UpgradeLock::Attempt::busy);
     EXPECT_TRUE (reset.reset.isEmpty());

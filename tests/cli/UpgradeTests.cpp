@@ -259,6 +259,46 @@ TEST (ExitCodes, EverySessionFailureHasItsOwnDocumentedCode)
     }
 }
 
+// The firmware layer's and the run's own failures reach their exit codes through the same one
+// mapping as the session's: a catalogue or download failure is the server's, an image refused by
+// its name is a refused image, and the run's waits and stops have codes of their own.
+TEST (ExitCodes, EveryLayersFailuresMapThroughOneTable)
+{
+    const std::pair<UpgradeFailure, ExitCode> table[] {
+        { FirmwareFailure::unknownProduct, ExitCode::serverFailure },
+        { FirmwareFailure::serverUnavailable, ExitCode::serverFailure },
+        { FirmwareFailure::connectionError, ExitCode::serverFailure },
+        { FirmwareFailure::unreadableResponse, ExitCode::serverFailure },
+        { FirmwareFailure::noMatchingFirmware, ExitCode::serverFailure },
+        { FirmwareFailure::fileNotMatching, ExitCode::imageRefused },
+        { FirmwareFailure::downloadFailed, ExitCode::serverFailure },
+        { FirmwareFailure::imageNotFound, ExitCode::serverFailure },
+        { FirmwareFailure::downloadStalled, ExitCode::serverFailure },
+        { FirmwareFailure::downloadOutOfTime, ExitCode::serverFailure },
+        { FirmwareFailure::imageTooLarge, ExitCode::serverFailure },
+        { FirmwareFailure::redirectRefused, ExitCode::serverFailure },
+        { RunFailure::noBootloader, ExitCode::noBootloader },
+        { RunFailure::noReturn, ExitCode::noReturn },
+        { RunFailure::noSuchVersion, ExitCode::serverFailure },
+        { RunFailure::interrupted, ExitCode::interrupted },
+        { DeviceFailure::severalBootloaders, ExitCode::severalBootloaders },
+        { DeviceFailure::bootloaderPresent, ExitCode::severalBootloaders },
+        { DeviceFailure::upgradeBusy, ExitCode::busy },
+        { DeviceFailure::notUpgradable, ExitCode::noController },
+    };
+
+    for (const auto& [failure, code] : table)
+    {
+        const juce::String text (upgradeFailureText (failure));
+        SCOPED_TRACE (text);
+        EXPECT_EQ (exitCodeFor (failure), code);
+        EXPECT_TRUE (text.isNotEmpty()) << "every failure has its text";
+    }
+
+    EXPECT_STREQ (upgradeFailureText (FirmwareFailure::downloadFailed), "Could not download firmware file");
+    EXPECT_STREQ (upgradeFailureText (DeviceFailure::writeFailed), "Could not write new firmware");
+}
+
 TEST_F (Upgrade, BadImageIsRefusedBeforeAnythingIsSent)
 {
     plugInUnit();

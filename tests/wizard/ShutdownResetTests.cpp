@@ -295,7 +295,7 @@ TEST_F (ShutdownReset, CanBeCalledOnItsOwnWithoutAWizard)
     addLoggedPort ("Zentor firmware upgrade", "a");
     addLoggedPort ("Zentor firmware upgrade", "b");
 
-    resetBootloaderPorts (ports, clock, upgradeLock);
+    resetBootloaderPorts ({ ports, clock, upgradeLock, {} });
 
     EXPECT_EQ (framesReceived (log.entries()), juce::StringArray ({ "a", "b" }));
     EXPECT_EQ (clock.lengths().size(), 2u * (17u + 1u));

@@ -3,11 +3,13 @@
 // whole upgrade without a controller.
 //
 //   tarvexk7-upgrader-demo --server=http://127.0.0.1:PORT/ [--report=FILE] [--unit=KIND]
-//                          [--restart-ms=N] [--block-ms=N] [--lock-name=NAME]
+//                          [--restart-ms=N] [--block-ms=N] [--lock-name=NAME] [--hub=N]
 //
 // --report writes what the simulated controller went through (its flash, the frames and resets it
 // received) as JSON when the program ends. --unit, --restart-ms and --block-ms choose the simulated unit
-// (simulator/DemoController.h); --lock-name the upgrade lock the demo takes.
+// (simulator/DemoController.h); --lock-name the upgrade lock the demo takes. --hub=N plugs N such
+// units into the sockets of one USB hub instead of one unit (the second of them fails the write of
+// its second block); --report then describes the first.
 
 #include "app/FirmwareUpgraderApp.h"
 #include "app/InstanceScope.h"
@@ -15,6 +17,7 @@
 #include "platform/ProcessSafety.h"
 #include "simulator/DemoController.h"
 #include "simulator/SimulatedController.h"
+#include "simulator/SimulatedHub.h"
 
 namespace
 {
@@ -60,8 +63,15 @@ public:
             return;
         }
 
-        controller = std::make_unique<zentor::sim::SimulatedController> (ports, unit.config);
-        controller->setFaultPlan (unit.timings);
+        const auto hubUnits = optionValue ("hub").getIntValue();
+
+        if (hubUnits > 0)
+            hub = std::make_unique<zentor::sim::SimulatedHub> (ports, juce::jmin (hubUnits, 16), unit.config, unit.timings, 1);
+        else
+            controller = std::make_unique<zentor::sim::SimulatedController> (ports, unit.config);
+
+        if (controller != nullptr)
+            controller->setFaultPlan (unit.timings);
 
         const auto server = optionValue ("server");
         platform.firmwareServerBaseUrl = server.isNotEmpty() ? server : "http://127.0.0.1:8765/";
@@ -73,10 +83,13 @@ public:
     {
         FirmwareUpgraderApp::shutdown(); // the wizard resets any unit left in its boot-loader
 
-        if (controller != nullptr && reportFile.isNotEmpty())
-            zentor::sim::writeReportWhenSettled (*controller, juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
+        auto* reported = controller != nullptr ? controller.get() : (hub != nullptr ? &hub->unit (0) : nullptr);
+
+        if (reported != nullptr && reportFile.isNotEmpty())
+            zentor::sim::writeReportWhenSettled (*reported, juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
 
         controller.reset();
+        hub.reset();
     }
 
 private:
@@ -88,6 +101,7 @@ private:
 
     zentor::sim::VirtualMidiPorts ports;
     std::unique_ptr<zentor::sim::SimulatedController> controller;
+    std::unique_ptr<zentor::sim::SimulatedHub> hub;
     std::unique_ptr<zentor::UpgradeLock> upgradeLock { zentor::makeSystemUpgradeLock (lockName()) };
     zentor::Platform platform { ports, zentor::systemPrompts(), zentor::systemClock(), *upgradeLock, {}, zentor::upgradeLogFolder().getChildFile ("demo") };
     juce::String reportFile;

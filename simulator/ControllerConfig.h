@@ -24,6 +24,10 @@ struct ControllerConfig
     /** The mode it is in when plugged in first. */
     ControllerMode startMode = ControllerMode::normal;
 
+    /** The USB socket it is plugged into ("1-1.3"), which its ports show in both modes; empty: the
+        system tells none, as for a virtual port. */
+    juce::String socket;
+
     /** Whether each of its outputs can be open only once at a time, as on Windows. */
     bool exclusiveOutputs = false;
 

@@ -142,6 +142,7 @@ void ControllerCore::comeUpIn (ControllerMode newMode)
 
     auto layout = EndpointLayout::named (portName);
     layout.exclusiveOutput = config.exclusiveOutputs;
+    layout.socket = config.socket;
     endpoint = ports.plugIn (layout, shared_from_this());
 }
 

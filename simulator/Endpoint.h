@@ -38,6 +38,9 @@ struct EndpointLayout
         fails while the first is held. */
     bool exclusiveOutput = false;
 
+    /** The USB socket the device sits in ("1-1.3"), as the system would tell it; empty: none. */
+    juce::String socket;
+
     /** An input and an output of the same name, as a USB MIDI device offers. */
     static EndpointLayout named (const juce::String& name);
 };

@@ -64,35 +64,29 @@ std::shared_ptr<Endpoint> PortRegistry::find (EndpointId id) const
     return findLocked (id);
 }
 
-juce::StringArray PortRegistry::getNames (bool wantInputs) const
+MidiPortList PortRegistry::getPorts (bool wantInputs) const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    juce::StringArray names;
+    MidiPortList ports;
 
     for (const auto& endpoint : endpoints)
     {
         if (wantInputs && endpoint->layout.hasInput)
-            names.add (endpoint->layout.inputName);
+            ports.push_back ({ endpoint->layout.inputName, juce::String (endpoint->id), endpoint->layout.socket });
         else if (! wantInputs && endpoint->layout.hasOutput)
-            names.add (endpoint->layout.outputName);
+            ports.push_back ({ endpoint->layout.outputName, juce::String (endpoint->id), endpoint->layout.socket });
     }
 
-    return names;
+    return ports;
 }
 
-std::shared_ptr<Endpoint> PortRegistry::findListed (int index, bool wantInputs) const
+std::shared_ptr<Endpoint> PortRegistry::findListed (const juce::String& identifier, bool wantInputs) const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    int position = 0;
 
     for (const auto& endpoint : endpoints)
-    {
-        if (! (wantInputs ? endpoint->layout.hasInput : endpoint->layout.hasOutput))
-            continue;
-
-        if (position++ == index)
+        if ((wantInputs ? endpoint->layout.hasInput : endpoint->layout.hasOutput) && identifier == juce::String (endpoint->id))
             return endpoint;
-    }
 
     return nullptr;
 }

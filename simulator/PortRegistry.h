@@ -2,6 +2,8 @@
 
 #include "InputConnection.h"
 
+#include "platform/MidiPorts.h"
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -25,11 +27,12 @@ public:
     /** The plugged-in endpoint of this id, or nullptr. */
     std::shared_ptr<Endpoint> find (EndpointId id) const;
 
-    /** Names of the plugged-in inputs (or outputs), in the order the endpoints were plugged in. */
-    juce::StringArray getNames (bool inputs) const;
+    /** The plugged-in inputs (or outputs), in the order the endpoints were plugged in, each with
+        its endpoint's number as its identifier (never reused). */
+    MidiPortList getPorts (bool inputs) const;
 
-    /** The plugged-in endpoint at this position of getNames (inputs), or nullptr. */
-    std::shared_ptr<Endpoint> findListed (int index, bool inputs) const;
+    /** The plugged-in endpoint whose input (or output) has this identifier, or nullptr. */
+    std::shared_ptr<Endpoint> findListed (const juce::String& identifier, bool inputs) const;
 
     std::shared_ptr<InputConnection> connectInput (std::shared_ptr<Endpoint> endpoint, juce::MidiInputCallback& callback);
     void disconnectInput (const InputConnection& connection);

@@ -71,19 +71,19 @@ VirtualMidiPorts::~VirtualMidiPorts()
     registry->unplugAll();
 }
 
-juce::StringArray VirtualMidiPorts::getInputNames()
+MidiPortList VirtualMidiPorts::getInputs()
 {
-    return registry->getNames (true);
+    return registry->getPorts (true);
 }
 
-juce::StringArray VirtualMidiPorts::getOutputNames()
+MidiPortList VirtualMidiPorts::getOutputs()
 {
-    return registry->getNames (false);
+    return registry->getPorts (false);
 }
 
-std::unique_ptr<MidiInputPort> VirtualMidiPorts::openInput (int index, juce::MidiInputCallback& callback)
+std::unique_ptr<MidiInputPort> VirtualMidiPorts::openInput (const juce::String& identifier, juce::MidiInputCallback& callback)
 {
-    auto endpoint = registry->findListed (index, true);
+    auto endpoint = registry->findListed (identifier, true);
 
     if (endpoint == nullptr || endpoint->layout.refusesToOpen)
         return nullptr;
@@ -91,9 +91,9 @@ std::unique_ptr<MidiInputPort> VirtualMidiPorts::openInput (int index, juce::Mid
     return std::make_unique<VirtualInputPort> (registry, registry->connectInput (std::move (endpoint), callback));
 }
 
-std::unique_ptr<MidiOutputPort> VirtualMidiPorts::openOutput (int index)
+std::unique_ptr<MidiOutputPort> VirtualMidiPorts::openOutput (const juce::String& identifier)
 {
-    auto endpoint = registry->findListed (index, false);
+    auto endpoint = registry->findListed (identifier, false);
 
     if (endpoint == nullptr || endpoint->layout.refusesToOpen)
         return nullptr;

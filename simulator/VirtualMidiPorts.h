@@ -33,10 +33,10 @@ public:
     VirtualMidiPorts();
     ~VirtualMidiPorts() override;
 
-    juce::StringArray getInputNames() override;
-    juce::StringArray getOutputNames() override;
-    std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback& callback) override;
-    std::unique_ptr<MidiOutputPort> openOutput (int index) override;
+    MidiPortList getInputs() override;
+    MidiPortList getOutputs() override;
+    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback& callback) override;
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override;
 
     /** Adds an endpoint after the existing ones. Without a device, what the app sends is only recorded. */
     EndpointId plugIn (const EndpointLayout& layout, std::shared_ptr<VirtualDevice> device = {});

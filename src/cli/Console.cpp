@@ -100,11 +100,17 @@ juce::var ResultDocument::finish (ExitCode code, const juce::String& message)
     return document;
 }
 
-juce::var portObject (const juce::String& name)
+juce::String socketText (const juce::String& socket)
+{
+    return socket.isEmpty() ? juce::String() : "usb:" + socket;
+}
+
+juce::var portObject (const juce::String& name, const juce::String& socket)
 {
     auto port = makeObject();
     port.getDynamicObject()->setProperty ("name", name);
     port.getDynamicObject()->setProperty ("kind", jsonPortKind (classifyPort (name)));
+    port.getDynamicObject()->setProperty ("socket", socket.isEmpty() ? juce::var() : juce::var (socketText (socket)));
     return port;
 }
 

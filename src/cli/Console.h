@@ -81,7 +81,11 @@ private:
     juce::var document;
 };
 
-/** A port as every document shows one: its name and what it is ("tarvexk7", "bootloader", "other"). */
-juce::var portObject (const juce::String& name);
+/** A port as every document shows one: its name, what it is ("tarvexk7", "bootloader", "other") and
+    its USB socket (null when none can be told). */
+juce::var portObject (const juce::String& name, const juce::String& socket = {});
+
+/** A USB socket as the command line shows and takes it ("usb:1-1.3"); empty for none. */
+juce::String socketText (const juce::String& socket);
 
 } // namespace zentor

@@ -1,4 +1,5 @@
 #include "ControllerSearch.h"
+#include "Console.h"
 
 #include "../device/PortNames.h"
 #include "../device/ProductId.h"
@@ -26,6 +27,18 @@ juce::String listed (const juce::StringArray& names)
         lines.add ("  " + quoted (name));
 
     return lines.joinIntoString ("\n");
+}
+
+/** The TarvexK7 outputs, each with its socket where one can be told. */
+juce::String listedWithSockets (MidiPorts& ports)
+{
+    juce::StringArray lines;
+
+    for (const auto& output : ports.getOutputs())
+        if (classifyPort (output.name) == PortKind::tarvexK7)
+            lines.add ("  " + quoted (output.name) + (output.socket.isNotEmpty() ? "  " + displaySafe (socketText (output.socket)) : juce::String()));
+
+    return lines.isEmpty() ? juce::String ("  (none)") : lines.joinIntoString ("\n");
 }
 
 juce::StringArray tarvexOutputs (const juce::StringArray& outputs)
@@ -99,17 +112,42 @@ juce::StringArray bootloaderOutputs (MidiPorts& ports)
     return found;
 }
 
-Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce::String& portName)
+juce::String requestedSocket (const juce::String& requested)
 {
+    return requested.startsWith ("usb:") ? requested.substring (4) : juce::String();
+}
+
+Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce::String& portName, juce::String& socket)
+{
+    const auto wantedSocket = requestedSocket (requested);
+
+    if (wantedSocket.isNotEmpty())
+    {
+        const auto atSocket = bootloaderAtSocket (ports, wantedSocket);
+
+        if (atSocket.isEmpty())
+            return Outcome::fail (exitCodeFor (RunFailure::noBootloader), "No controller is waiting in its boot-loader in " + quoted (requested) + ": there is nothing to finish there.");
+
+        portName = atSocket;
+        socket = wantedSocket;
+        return Outcome::ok();
+    }
+
     if (const auto refusal = refusalToOpenBootloader (ports))
         return Outcome::fail (exitCodeFor (*refusal), juce::String (deviceFailureText (*refusal)) + "\nNothing was sent.");
 
     const auto inputs = ports.getInputNames();
     juce::String found;
+    juce::String foundSocket;
 
-    for (const auto& name : ports.getOutputNames())
-        if (classifyPort (name) == PortKind::bootloader && inputs.contains (name))
-            found = name;
+    for (const auto& output : ports.getOutputs())
+    {
+        if (classifyPort (output.name) == PortKind::bootloader && inputs.contains (output.name))
+        {
+            found = output.name;
+            foundSocket = output.socket;
+        }
+    }
 
     if (countBootloaderUnits (ports) == 0 || found.isEmpty())
         return Outcome::fail (exitCodeFor (RunFailure::noBootloader), "No controller is waiting in its boot-loader (no MIDI port named \"" + juce::String (kUpgradePortName) + "\"): there is nothing to finish.");
@@ -118,6 +156,7 @@ Outcome findRecoveryPort (MidiPorts& ports, const juce::String& requested, juce:
         return Outcome::fail (ExitCode::noController, quoted (requested) + " is not the port of the controller waiting in its boot-loader (" + quoted (found) + ").");
 
     portName = found;
+    socket = foundSocket;
     return Outcome::ok();
 }
 
@@ -127,10 +166,31 @@ juce::String recoveryNotice (const juce::String& bootloaderPort)
                                                                                        "Only go on if it is a TarvexK7 (Kestrin Vale).";
 }
 
-Outcome findController (MidiPorts& ports, const juce::String& requested, juce::String& portName)
+Outcome findController (MidiPorts& ports, const juce::String& requested, juce::String& portName, juce::String& socket)
 {
     const auto outputs = ports.getOutputNames();
     const auto candidates = tarvexOutputs (outputs);
+
+    if (const auto wantedSocket = requestedSocket (requested); wantedSocket.isNotEmpty())
+    {
+        for (const auto& output : ports.getOutputs())
+        {
+            if (output.socket != wantedSocket)
+                continue;
+
+            if (classifyPort (output.name) == PortKind::bootloader)
+                return Outcome::fail (ExitCode::noController, juce::String (deviceFailureText (DeviceFailure::alreadyInUpgradeMode)) + "\n" + kRecoverHint);
+
+            if (classifyPort (output.name) == PortKind::tarvexK7)
+            {
+                portName = output.name;
+                socket = wantedSocket;
+                return Outcome::ok();
+            }
+        }
+
+        return Outcome::fail (ExitCode::noController, "No TarvexK7 is in the USB socket " + quoted (requested) + ". TarvexK7 outputs:\n" + listedWithSockets (ports));
+    }
 
     if (requested.isNotEmpty())
     {
@@ -146,20 +206,22 @@ Outcome findController (MidiPorts& ports, const juce::String& requested, juce::S
             return Outcome::fail (ExitCode::noController, deviceFailureText (DeviceFailure::notUpgradable));
 
         if (count > 1)
-            return Outcome::fail (ExitCode::noController, "Several MIDI outputs are named " + quoted (requested) + ": unplug all but the controller to upgrade.");
+            return Outcome::fail (ExitCode::noController, "Several MIDI outputs are named " + quoted (requested) + ": unplug all but the controller to upgrade, or choose one by its socket with --port usb:SOCKET:\n" + listedWithSockets (ports));
 
         portName = requested;
+        socket = socketOfPort (ports, requested);
         return Outcome::ok();
     }
 
     if (candidates.size() == 1)
     {
         portName = candidates[0];
+        socket = socketOfPort (ports, portName);
         return Outcome::ok();
     }
 
     if (candidates.size() > 1)
-        return Outcome::fail (ExitCode::noController, "Several TarvexK7 controllers are connected; choose one with --port NAME:\n" + listed (candidates));
+        return Outcome::fail (ExitCode::noController, "Several TarvexK7 controllers are connected; choose one with --port NAME or --port usb:SOCKET:\n" + listedWithSockets (ports));
 
     if (! bootloaderOutputs (ports).isEmpty())
         return Outcome::fail (ExitCode::noController, juce::String (deviceFailureText (DeviceFailure::alreadyInUpgradeMode)) + "\n" + kRecoverHint);

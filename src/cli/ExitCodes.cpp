@@ -25,6 +25,7 @@ ExitCode exitCodeFor (const UpgradeFailure& failure) noexcept
             case DeviceFailure::notUpgradable:
             case DeviceFailure::alreadyInUpgradeMode:   return ExitCode::noController;
             case DeviceFailure::severalBootloaders:
+            case DeviceFailure::bootloaderNotAtSocket:
             case DeviceFailure::bootloaderPresent:      return ExitCode::severalBootloaders;
             case DeviceFailure::upgradeBusy:
             case DeviceFailure::upgradeLockUnavailable: return ExitCode::busy;

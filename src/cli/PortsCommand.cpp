@@ -8,18 +8,23 @@ namespace zentor
 namespace
 {
 
-juce::var describePorts (const juce::String& heading, const juce::StringArray& names, Console& console)
+juce::var describePorts (const juce::String& heading, const MidiPortList& ports, Console& console)
 {
     juce::Array<juce::var> list;
     console.result (heading + ":");
 
-    if (names.isEmpty())
+    if (ports.empty())
         console.result ("  (none)");
 
-    for (const auto& name : names)
+    for (const auto& port : ports)
     {
-        console.result ("  " + quoted (name).paddedRight (' ', 40) + "  " + describePortKind (classifyPort (name)));
-        list.add (portObject (name));
+        auto line = "  " + quoted (port.name).paddedRight (' ', 40) + "  " + describePortKind (classifyPort (port.name));
+
+        if (port.socket.isNotEmpty())
+            line << "  " << displaySafe (socketText (port.socket));
+
+        console.result (line);
+        list.add (portObject (port.name, port.socket));
     }
 
     return list;
@@ -38,8 +43,8 @@ ExitCode listPorts (CliEnvironment& env, Console& console)
         return ExitCode::noMidiSystem;
     }
 
-    document.set ("inputs", describePorts ("MIDI inputs", env.midi.getInputNames(), console));
-    document.set ("outputs", describePorts ("MIDI outputs", env.midi.getOutputNames(), console));
+    document.set ("inputs", describePorts ("MIDI inputs", env.midi.getInputs(), console));
+    document.set ("outputs", describePorts ("MIDI outputs", env.midi.getOutputs(), console));
 
     for (const auto& line : env.midi.takeSystemMessages())
         console.detail (line);

@@ -36,9 +36,10 @@ const char* jsonName (ResetResult result) noexcept
     return "notOpened";
 }
 
-juce::String describe (const juce::String& port, ResetResult result, int returnMs)
+juce::String describe (const MidiPortInfo& port, ResetResult result, int returnMs)
 {
-    const auto name = quoted (port);
+    // Units in their boot-loaders bear one name: the socket tells them apart, where it is known.
+    const auto name = quoted (port.name) + (port.socket.isNotEmpty() ? " (" + displaySafe (socketText (port.socket)) + ")" : juce::String());
 
     // clang-format off
     switch (result)
@@ -105,28 +106,30 @@ ExitCode resetBootloaders (CliEnvironment& env, Console& console)
     juce::Array<juce::var> ports;
     juce::StringArray notBack;
 
-    // Each unit is followed through its restart before the next one is reset. Its name in normal
-    // mode is not known: any TarvexK7 that comes is taken for it.
+    // Each unit is followed through its restart before the next one is reset: by its socket,
+    // when it shows one; else by the counts, where its name in normal mode is not known and any
+    // TarvexK7 that comes is taken for it.
     std::unique_ptr<ReturnWatch> watch;
     EachReset each;
-    each.before = [&] (const juce::String&)
-    { watch = std::make_unique<ReturnWatch> (env.midi, juce::String()); };
+    each.before = [&] (const MidiPortInfo& port)
+    { watch = std::make_unique<ReturnWatch> (env.midi, juce::String(), port.socket); };
 
-    each.after = [&] (const juce::String& name, bool sent)
+    each.after = [&] (const MidiPortInfo& reset, bool sent)
     {
+        const auto& name = reset.name;
         const auto result = sent ? followRestart (*watch, env) : ResetResult::notOpened;
 
         if (result == ResetResult::normal)
         {
-            console.say (describe (name, result, env.deadlines.returnMs));
+            console.say (describe (reset, result, env.deadlines.returnMs));
         }
         else
         {
-            notBack.add (describe (name, result, env.deadlines.returnMs));
+            notBack.add (describe (reset, result, env.deadlines.returnMs));
             console.fail (notBack.strings.getLast());
         }
 
-        auto port = portObject (name);
+        auto port = portObject (name, reset.socket);
         port.getDynamicObject()->setProperty ("result", jsonName (result));
         ports.add (port);
     };

@@ -272,12 +272,12 @@ private:
 
         if (recover)
         {
-            found = findRecoveryPort (env.midi, {}, target.bootloaderPort);
+            found = findRecoveryPort (env.midi, {}, target.bootloaderPort, target.socket);
             target.bootloaderListedAtMs = arrivedAtMs;
         }
         else
         {
-            found = findController (env.midi, {}, target.controllerPort);
+            found = findController (env.midi, {}, target.controllerPort, target.socket);
         }
 
         const auto port = recover ? target.bootloaderPort : target.controllerPort;

@@ -48,15 +48,15 @@ Outcome bootloaderPortBusy (DeviceFailure failure, const juce::String& bootloade
     return Outcome::fail (exitCodeFor (failure), message);
 }
 
-Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort)
+Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort, const juce::String& socket)
 {
     struct Probe final : public juce::MidiInputCallback
     {
         void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override {}
     } probe;
 
-    const auto input = openInputNamed (ports, bootloaderPort, probe);
-    const auto output = openOutputNamed (ports, bootloaderPort);
+    const auto input = openInputAt (ports, bootloaderPort, socket, probe);
+    const auto output = openOutputAt (ports, bootloaderPort, socket);
 
     if (input != nullptr && output != nullptr)
         return Outcome::ok();
@@ -86,6 +86,7 @@ UnitUpgrade::UnitUpgrade (CliEnvironment& envToUse, Console& consoleToUse, Progr
       display (displayToUse),
       log (logToUse),
       target (std::move (targetToUse)),
+      unitSocket (target.socket),
       bootloaderListedAtMs (target.bootloaderListedAtMs)
 {
 }
@@ -136,9 +137,13 @@ Outcome UnitUpgrade::upgrade (const FirmwareImage& image)
     return awaitReturn();
 }
 
-/** The boot-loader's port once it is listed as an input and an output. */
+/** The boot-loader's port once it is listed as an input and an output: in the unit's socket, when
+    it has one that can be told. */
 juce::String UnitUpgrade::listedBootloaderPort() const
 {
+    if (unitSocket.isNotEmpty())
+        return bootloaderAtSocket (env.midi, unitSocket);
+
     const auto inputs = env.midi.getInputNames();
 
     for (const auto& name : env.midi.getOutputNames())
@@ -151,7 +156,7 @@ juce::String UnitUpgrade::listedBootloaderPort() const
 Outcome UnitUpgrade::enterBootloader()
 {
     // Kept open while the controller restarts, as the Erase step keeps it.
-    auto output = enterUpgradeMode (env.midi, target.controllerPort, kSupportedProductId, &log);
+    auto output = enterUpgradeMode (env.midi, target.controllerPort, unitSocket, kSupportedProductId, &log);
 
     if (output == nullptr)
         return Outcome::fail (ExitCode::noController, "The MIDI output " + quoted (target.controllerPort) + " cannot be opened: another program may hold it. " + kBusyPortHint + " " + kNothingSent);
@@ -203,7 +208,7 @@ Outcome UnitUpgrade::pauseBeforeFirstFrame()
 
     engine = std::make_unique<UpgradeEngine> (env.services(), kSupportedProductId, watch);
 
-    if (const auto failure = engine->openBootloader (target.bootloaderPort))
+    if (const auto failure = engine->openBootloader (target.bootloaderPort, unitSocket))
     {
         engine->closePorts();
 
@@ -219,7 +224,7 @@ Outcome UnitUpgrade::pauseBeforeFirstFrame()
 Outcome UnitUpgrade::flash (const FirmwareImage& image)
 {
     // Counted while the unit is in its boot-loader, before the session's reset restarts it.
-    returnWatch.emplace (env.midi, target.recover ? juce::String() : target.controllerPort);
+    returnWatch.emplace (env.midi, target.recover ? juce::String() : target.controllerPort, unitSocket);
 
     // A recovery's first frame is the first thing it sends.
     keepLog (log, env, console);
@@ -279,7 +284,7 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
 
     // The unit waits in its boot-loader, unflashed: the reset at the end restarts it.
     if (spanEnd == SpanEnd::stoppedBeforeFlash)
-        returnWatch.emplace (env.midi, target.controllerPort);
+        returnWatch.emplace (env.midi, target.controllerPort, unitSocket);
 
     // A unit back in normal mode leaves behind only other units' boot-loaders, which came while it
     // was upgraded: they are not this run's to restart.

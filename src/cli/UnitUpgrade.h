@@ -25,7 +25,7 @@ inline constexpr const char* kRecoverHint = "If the controller now shows only it
 void keepLog (UpgradeLog& log, CliEnvironment& env, Console& console);
 
 /** Whether the boot-loader's input and output open (a recovery asks before its confirmation). */
-Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort);
+Outcome checkBootloaderPortsOpen (MidiPorts& ports, const juce::String& bootloaderPort, const juce::String& socket = {});
 
 /** The failure of a boot-loader's port that would not open (noMidiInput, noMidiOutput), naming the
     port; after the enter-upgrade-mode message it says how to get the unit out. */
@@ -45,6 +45,9 @@ public:
         juce::String bootloaderPort; // for a recovery: the unit's boot-loader, listed already
         bool recover = false;
 
+        /** The USB socket the unit sits in (empty: none can be told): it is followed by it. */
+        juce::String socket;
+
         /** For a recovery: when the boot-loader's port was seen listed (on the clock's now()). */
         double bootloaderListedAtMs = 0.0;
 
@@ -61,6 +64,9 @@ public:
     Outcome run (const FirmwareImage& image);
 
     juce::String getBootloaderPort() const { return target.bootloaderPort; }
+
+    /** The USB socket the unit was followed by (empty: none could be told). */
+    juce::String getUnitSocket() const { return unitSocket; }
     juce::String getUnitState() const { return unitState; }
     juce::String getAfterword() const { return afterword; }
     int getFramesSent() const noexcept { return framesSent; }
@@ -109,6 +115,7 @@ private:
     Watch watch { *this };
     std::unique_ptr<UpgradeEngine> engine;
     std::optional<ReturnWatch> returnWatch;
+    juce::String unitSocket; // where the unit sits, when it can be told: it is followed by it
     bool unitBack = false;
     double enterSentAtMs = 0.0;
     double bootloaderListedAtMs = 0.0;

@@ -178,6 +178,7 @@ private:
         target.bootloaderPort = bootloaderPort;
         target.recover = options.recover;
         target.bootloaderListedAtMs = bootloaderListedAtMs;
+        target.socket = unitSocket;
 
         UnitUpgrade unit (env, console, display, *log, target);
         const auto outcome = unit.run (image);
@@ -187,7 +188,7 @@ private:
         repliesReceived = unit.getRepliesReceived();
 
         if (! options.recover && unit.getBootloaderPort().isNotEmpty())
-            document.set ("bootloader", portObject (unit.getBootloaderPort()));
+            document.set ("bootloader", portObject (unit.getBootloaderPort(), unit.getUnitSocket()));
 
         return outcome;
     }
@@ -251,34 +252,34 @@ private:
     {
         if (options.recover)
         {
-            if (auto found = findRecoveryPort (env.midi, options.port, bootloaderPort); ! found.wasOk())
+            if (auto found = findRecoveryPort (env.midi, options.port, bootloaderPort, unitSocket); ! found.wasOk())
                 return found;
 
             if (tell)
             {
                 bootloaderListedAtMs = env.clock.now();
-                document.set ("bootloader", portObject (bootloaderPort));
+                document.set ("bootloader", portObject (bootloaderPort, unitSocket));
                 console.say ("Boot-loader: " + quoted (bootloaderPort));
                 Journal (log.get()).bootloaderChosen (bootloaderPort);
             }
 
-            return checkBootloaderPortsOpen (env.midi, bootloaderPort);
+            return checkBootloaderPortsOpen (env.midi, bootloaderPort, unitSocket);
         }
 
-        if (auto found = findController (env.midi, options.port, controllerPort); ! found.wasOk())
+        if (auto found = findController (env.midi, options.port, controllerPort, unitSocket); ! found.wasOk())
             return found;
 
-        if (const auto refusal = refusalToBegin (env.midi, controllerPort))
+        if (const auto refusal = refusalToBegin (env.midi, controllerPort, unitSocket))
             return Outcome::fail (exitCodeFor (*refusal), juce::String (deviceFailureText (*refusal)) + "\n" + kNothingSent);
 
         if (tell)
         {
-            document.set ("controller", portObject (controllerPort));
+            document.set ("controller", portObject (controllerPort, unitSocket));
             console.say ("Controller: " + quoted (controllerPort));
             Journal (log.get()).controllerChosen (controllerPort, false);
         }
 
-        if (openOutputNamed (env.midi, controllerPort) == nullptr)
+        if (openOutputAt (env.midi, controllerPort, unitSocket) == nullptr)
             return Outcome::fail (ExitCode::noController, "The MIDI output " + quoted (controllerPort) + " cannot be opened: another program may hold it. " + kBusyPortHint + " " + kNothingSent);
 
         return Outcome::ok();
@@ -301,6 +302,7 @@ private:
 
     juce::String controllerPort;
     juce::String bootloaderPort;
+    juce::String unitSocket;
     double bootloaderListedAtMs = 0.0;
     int framesSent = 0;
     int repliesReceived = 0;

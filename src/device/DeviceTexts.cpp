@@ -21,6 +21,8 @@ const char* deviceFailureText (DeviceFailure failure) noexcept
 
         case DeviceFailure::severalBootloaders:     return "More than one device is in firmware upgrade mode.\n"
                                                            "Leave only the unit to upgrade connected, then try again.";
+        case DeviceFailure::bootloaderNotAtSocket:  return "The unit's firmware upgrade port is not at its USB socket, and another device is in firmware upgrade mode.\n"
+                                                           "Leave only the unit to upgrade connected, then try again.";
         case DeviceFailure::bootloaderPresent:      return "A device is already in firmware upgrade mode.\n"
                                                            "Finish its upgrade, or turn it off and on, before upgrading another one.";
         case DeviceFailure::upgradeBusy:            return "Another firmware upgrade is running on this computer.\n"

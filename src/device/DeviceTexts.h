@@ -24,6 +24,7 @@ enum class DeviceFailure
 
     // What keeps a unit from being stranded or confused with another.
     severalBootloaders,
+    bootloaderNotAtSocket,
     bootloaderPresent,
     upgradeBusy,
     upgradeLockUnavailable

@@ -40,12 +40,12 @@ void UploadSession::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
     ++repliesReceived;
 }
 
-void UploadSession::openPorts (const juce::String& portName)
+void UploadSession::openPorts (const juce::String& portName, const juce::String& socket)
 {
     closePorts();
 
-    midiInput = openInputNamed (ports, portName, *this);
-    midiOutput = openOutputNamed (ports, portName);
+    midiInput = openInputAt (ports, portName, socket, *this);
+    midiOutput = openOutputAt (ports, portName, socket);
 
     if (midiInput != nullptr)
         midiInput->start();

@@ -31,7 +31,8 @@ public:
     /** Runs on the MIDI input's thread: sets the reply flag of the message's code, nothing else. */
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
-    void openPorts (const juce::String& portName);
+    /** Opens the first input and the first output of this name (in `socket`, when one is given). */
+    void openPorts (const juce::String& portName, const juce::String& socket = {});
     bool arePortsOpen() const noexcept;
 
     /** Releases whichever of the two ports is open. */

@@ -1,4 +1,5 @@
 #include "MidiPorts.h"
+#include "UsbSocket.h"
 
 #if JUCE_LINUX
 #include <alsa/asoundlib.h>
@@ -56,14 +57,71 @@ private:
 };
 #endif
 
-juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+#if JUCE_LINUX
+/** The sound card behind each sequencer client, asked of a sequencer handle of this program's own
+    (JUCE keeps its own to itself); -1 when the client has no card or cannot be asked. */
+class AlsaCards
 {
-    juce::StringArray names;
+public:
+    AlsaCards()
+    {
+        // It only asks: it has no ports, and says whose it is to anyone who lists the clients.
+        if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
+            sequencer = nullptr;
+        else
+            snd_seq_set_client_name (sequencer, "TarvexK7 Upgrader (sockets)");
+    }
+
+    ~AlsaCards()
+    {
+        if (sequencer != nullptr)
+            snd_seq_close (sequencer);
+    }
+
+    int cardOf (int client) const
+    {
+        if (sequencer == nullptr || client < 0)
+            return -1;
+
+        // The lists are read from the message thread and from a station's units alike.
+        const std::lock_guard<std::mutex> guard (lock);
+        snd_seq_client_info_t* info = nullptr;
+
+        if (snd_seq_client_info_malloc (&info) < 0)
+            return -1;
+
+        const auto card = snd_seq_get_any_client_info (sequencer, client, info) >= 0 ? snd_seq_client_info_get_card (info) : -1;
+        snd_seq_client_info_free (info);
+        return card;
+    }
+
+private:
+    snd_seq_t* sequencer = nullptr;
+    mutable std::mutex lock;
+
+    JUCE_DECLARE_NON_COPYABLE (AlsaCards)
+};
+#endif
+
+juce::String socketOf (const juce::String& identifier)
+{
+#if JUCE_LINUX
+    static const AlsaCards cards;
+    return usbSocketOfCard (juce::File ("/sys"), cards.cardOf (alsaClientOfIdentifier (identifier)));
+#else
+    juce::ignoreUnused (identifier);
+    return {};
+#endif
+}
+
+MidiPortList listOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    MidiPortList list;
 
     for (const auto& device : devices)
-        names.add (device.name);
+        list.push_back ({ device.name, device.identifier, socketOf (device.identifier) });
 
-    return names;
+    return list;
 }
 
 class JuceMidiInputPort final : public MidiInputPort
@@ -131,36 +189,34 @@ public:
     }
 #endif
 
-    juce::StringArray getInputNames() override
+    MidiPortList getInputs() override
     {
-        return namesOf (juce::MidiInput::getAvailableDevices());
-    }
-    juce::StringArray getOutputNames() override
-    {
-        return namesOf (juce::MidiOutput::getAvailableDevices());
+        return listOf (juce::MidiInput::getAvailableDevices());
     }
 
-    std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback& callback) override
+    MidiPortList getOutputs() override
     {
-        const auto devices = juce::MidiInput::getAvailableDevices();
+        return listOf (juce::MidiOutput::getAvailableDevices());
+    }
 
-        if (! juce::isPositiveAndBelow (index, devices.size()))
+    // JUCE opens by identifier alone: one that no port has any more opens nothing.
+    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback& callback) override
+    {
+        if (identifier.isEmpty())
             return nullptr;
 
-        if (auto input = juce::MidiInput::openDevice (devices.getReference (index).identifier, &callback))
+        if (auto input = juce::MidiInput::openDevice (identifier, &callback))
             return std::make_unique<JuceMidiInputPort> (std::move (input));
 
         return nullptr;
     }
 
-    std::unique_ptr<MidiOutputPort> openOutput (int index) override
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override
     {
-        const auto devices = juce::MidiOutput::getAvailableDevices();
-
-        if (! juce::isPositiveAndBelow (index, devices.size()))
+        if (identifier.isEmpty())
             return nullptr;
 
-        if (auto output = juce::MidiOutput::openDevice (devices.getReference (index).identifier))
+        if (auto output = juce::MidiOutput::openDevice (identifier))
             return std::make_unique<JuceMidiOutputPort> (std::move (output));
 
         return nullptr;

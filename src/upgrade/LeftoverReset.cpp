@@ -22,29 +22,29 @@ BootloaderReset resetBootloaderPorts (const UpgradeServices& services, const Eac
         return outcome;
 
     // A unit restarts as soon as it has its reset frame, and its ports leave the system's list at
-    // once, which moves every output after them. So all matching outputs are opened first, by
-    // their positions in one reading of the list, and only then reset one after the other.
-    const auto names = ports.getOutputNames();
-    std::vector<std::pair<juce::String, std::unique_ptr<MidiOutputPort>>> outputs;
+    // once (and a port that comes back may be given a number that went). So all matching outputs
+    // are opened first, by their identifiers in one reading of the list, and only then reset one
+    // after the other.
+    std::vector<std::pair<MidiPortInfo, std::unique_ptr<MidiOutputPort>>> outputs;
 
-    for (int i = 0; i < names.size(); ++i)
+    for (const auto& port : ports.getOutputs())
     {
-        if (! isResettableOutputName (names[i]))
+        if (! isResettableOutputName (port.name))
             continue;
 
-        auto output = ports.openOutput (i);
-        (output != nullptr ? outcome.reset : outcome.notOpened).add (names[i]);
-        outputs.emplace_back (names[i], std::move (output));
+        auto output = ports.openOutput (port.identifier);
+        (output != nullptr ? outcome.reset : outcome.notOpened).add (port.name);
+        outputs.emplace_back (port, std::move (output));
     }
 
-    for (auto& [name, output] : outputs)
+    for (auto& [port, output] : outputs)
     {
         const auto sent = output != nullptr;
 
         if (sent)
         {
             if (each.before != nullptr)
-                each.before (name);
+                each.before (port);
 
             sendResetFrame (*output, clock);
             clock.sleep (10);
@@ -52,7 +52,7 @@ BootloaderReset resetBootloaderPorts (const UpgradeServices& services, const Eac
         }
 
         if (each.after != nullptr)
-            each.after (name, sent);
+            each.after (port, sent);
     }
 
     if (! heldBefore)

@@ -27,8 +27,8 @@ struct BootloaderReset
     output that could not be opened, `after` alone (`sent` false), in the system's order. */
 struct EachReset
 {
-    std::function<void (const juce::String& port)> before;
-    std::function<void (const juce::String& port, bool sent)> after;
+    std::function<void (const MidiPortInfo& port)> before;
+    std::function<void (const MidiPortInfo& port, bool sent)> after;
 };
 
 /** Sends the reset frame to every MIDI output whose name contains the upgrade port name, in the

@@ -25,11 +25,15 @@ enum class UnitWhereabouts
     others seen since, and more of its normal ports than before. Another unit plugged in meanwhile
     adds a port without taking a boot-loader away, and another unit's boot-loader arriving is
     counted as an arrival, so neither is taken for this unit's return. Units that cannot be told
-    apart by their names (twins restarting at once) are beyond what names can show. */
+    apart by their names (twins restarting at once) are beyond what names can show.
+
+    With the unit's USB socket known, the socket alone decides: the unit is back when its normal
+    port is listed in that socket and no boot-loader is, and back in its boot-loader when its
+    boot-loader went from the socket and came back; nothing in another socket counts. */
 class ReturnWatch final
 {
 public:
-    ReturnWatch (MidiPorts& ports, juce::String normalPortName);
+    ReturnWatch (MidiPorts& ports, juce::String normalPortName, juce::String socket = {});
 
     /** Counts the boot-loaders again before the unit restarts: others that came while it was
         flashed must not be taken for it still being in its boot-loader. */
@@ -42,9 +46,12 @@ public:
 
 private:
     int countNormalPorts() const;
+    bool isNormalPortName (const juce::String& name) const;
+    UnitWhereabouts lookAtSocket();
 
     MidiPorts& ports;
     const juce::String normalPortName;
+    const juce::String socket;
     int normalBefore = 0;
     int bootloadersBefore = 0;
     int lastBootloaders = 0;

@@ -8,9 +8,10 @@
 namespace zentor
 {
 
-std::unique_ptr<MidiOutputPort> enterUpgradeMode (MidiPorts& ports, const juce::String& controllerPort, ProductId product, UpgradeLog* log)
+std::unique_ptr<MidiOutputPort> enterUpgradeMode (MidiPorts& ports, const juce::String& controllerPort, const juce::String& socket, ProductId product,
+                                                  UpgradeLog* log)
 {
-    auto output = openOutputNamed (ports, controllerPort);
+    auto output = openOutputAt (ports, controllerPort, socket);
 
     if (output == nullptr)
         return nullptr;
@@ -28,12 +29,17 @@ UpgradeEngine::UpgradeEngine (const UpgradeServices& services, ProductId product
 
 UpgradeEngine::~UpgradeEngine() = default;
 
-std::optional<DeviceFailure> UpgradeEngine::openBootloader (const juce::String& bootloaderPort)
+std::optional<DeviceFailure> UpgradeEngine::openBootloader (const juce::String& bootloaderPort, const juce::String& unitSocket)
 {
-    if (const auto refusal = refusalToOpenBootloader (ports))
+    if (const auto refusal = refusalToOpenBootloader (ports, unitSocket))
         return refusal;
 
-    session->openPorts (bootloaderPort);
+    // A unit followed by its socket: its boot-loader is the one in that socket, by whatever name
+    // the system lists it (Windows adds "-2" to a second port of one name).
+    if (const auto atSocket = bootloaderAtSocket (ports, unitSocket); atSocket.isNotEmpty())
+        session->openPorts (atSocket, unitSocket);
+    else
+        session->openPorts (bootloaderPort);
 
     if (session->arePortsOpen())
         return std::nullopt;

@@ -166,6 +166,10 @@ private:
 
     juce::String controllerDeviceName;
     juce::String bootloaderDeviceName;
+
+    /** The USB socket of the unit Erase sent into its boot-loader (empty: none can be told, or a
+        recovery, where the one boot-loader present is the unit). */
+    juce::String unitSocket;
     juce::File firmwareFile;
     ProductId debugProductId;
     juce::ValueTree firmwareList;

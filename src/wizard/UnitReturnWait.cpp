@@ -3,9 +3,9 @@
 namespace zentor
 {
 
-UnitReturnWait::UnitReturnWait (MidiPorts& ports, Clock& clockToUse, const juce::String& normalPortName)
+UnitReturnWait::UnitReturnWait (MidiPorts& ports, Clock& clockToUse, const juce::String& normalPortName, const juce::String& socket)
     : clock (clockToUse),
-      watch (ports, normalPortName)
+      watch (ports, normalPortName, socket)
 {
 }
 

@@ -17,7 +17,7 @@ class UnitReturnWait final : private juce::Timer
 {
 public:
     /** Made while the unit is in its boot-loader, before the session restarts it. */
-    UnitReturnWait (MidiPorts& ports, Clock& clock, const juce::String& normalPortName);
+    UnitReturnWait (MidiPorts& ports, Clock& clock, const juce::String& normalPortName, const juce::String& socket = {});
     ~UnitReturnWait() override;
 
     /** Another unit's boot-loader may have come while this one was flashed. */

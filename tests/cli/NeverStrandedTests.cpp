@@ -242,6 +242,96 @@ TEST_F (NeverStranded, ABootloaderBesideTheUnitOrASecondOneAtTheFlashIsNeverGues
     }
 }
 
+// Where each unit sits in its own USB socket, the unit is followed through its restart by its
+// socket: another unit's boot-loader, there before the upgrade or arriving during the restart, is
+// told apart by its socket, left alone, and no reason to refuse.
+TEST_F (NeverStranded, AUnitFollowedByItsSocketIsFlashedBesideAnotherUnitsBootLoader)
+{
+    const auto image = writeImage (kImageSize);
+
+    for (const auto arrivesDuringTheRestart : { false, true })
+    {
+        SCOPED_TRACE (arrivesDuringTheRestart ? "the other arrives during the restart" : "the other is there first");
+        units.clear();
+
+        sim::ControllerConfig config;
+        config.socket = "1-1";
+        config.restartTimeMs = 200;
+        auto& unit = plugInUnit (config);
+
+        auto otherConfig = config;
+        otherConfig.socket = "1-2";
+        otherConfig.startMode = sim::ControllerMode::bootloader;
+        std::unique_ptr<sim::SimulatedController> other;
+
+        if (! arrivesDuringTheRestart)
+            other = std::make_unique<sim::SimulatedController> (ports, otherConfig);
+
+        std::thread plugger ([&]
+                             {
+                                 if (arrivesDuringTheRestart && unit.waitFor ([] (const auto& report)
+                                                                              { return report.enterUpgradeMessages == 1; }))
+                                     other = std::make_unique<sim::SimulatedController> (ports, otherConfig); });
+
+        const auto status = run ({ "upgrade", image.getFullPathName(), "--yes" });
+        plugger.join();
+
+        EXPECT_EQ (status, 0) << errors();
+        EXPECT_EQ (unit.getReport().blocksWritten.size(), static_cast<size_t> ((kImageSize + 511) / 512));
+        EXPECT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+
+        ASSERT_NE (other, nullptr);
+        const auto report = other->getReport();
+        EXPECT_EQ (framesReceived (*other), 0) << "the other unit's boot-loader is not this run's";
+        EXPECT_EQ (report.resetFrames, 0);
+        other.reset();
+    }
+}
+
+// Twins, whose ports bear one name, are chosen by their USB sockets: in normal mode, and waiting in
+// their boot-loaders for a recovery. The twin that was not chosen gets nothing.
+TEST_F (NeverStranded, PortTakesASocketToChooseOneOfTwins)
+{
+    const auto image = writeImage (kImageSize);
+    const auto blocks = static_cast<size_t> ((kImageSize + 511) / 512);
+
+    sim::ControllerConfig config;
+    config.restartTimeMs = 0;
+    config.socket = "1-1";
+    auto& first = plugInUnit (config);
+    config.socket = "1-2";
+    auto& second = plugInUnit (config);
+
+    EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes" }), 4);
+    EXPECT_TRUE (errors().contains ("usb:1-1") && errors().contains ("usb:1-2")) << "the sockets to choose from are named: " << errors();
+    EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes", "--port", "usb:1-9" }), 4);
+    EXPECT_EQ (first.getReport().enterUpgradeMessages + second.getReport().enterUpgradeMessages, 0);
+
+    EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--yes", "--port", "usb:1-2", "--json" }), 0) << errors();
+    EXPECT_EQ (second.getReport().blocksWritten.size(), blocks);
+    EXPECT_EQ (first.getReport().enterUpgradeMessages, 0);
+    EXPECT_EQ (framesReceived (first), 0);
+    EXPECT_EQ (json()["controller"]["socket"].toString(), "usb:1-2");
+
+    // Both interrupted, both in their boot-loaders: without a socket the recovery refuses; with one
+    // it finishes that unit alone.
+    units.clear();
+    const auto interruptedUnit = [this] (const juce::String& socket) -> sim::SimulatedController&
+    {
+        auto unitConfig = interruptedUnitConfig (kImageSize);
+        unitConfig.socket = socket;
+        return plugInUnit (unitConfig);
+    };
+    auto& stuckFirst = interruptedUnit ("1-1");
+    auto& stuckSecond = interruptedUnit ("1-2");
+
+    EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--recover", "--yes" }), 16);
+    EXPECT_EQ (run ({ "upgrade", image.getFullPathName(), "--recover", "--yes", "--port", "usb:1-1" }), 0) << errors();
+    EXPECT_EQ (stuckFirst.getReport().blocksWritten.size(), blocks);
+    EXPECT_TRUE (stuckFirst.waitForMode (sim::ControllerMode::normal));
+    EXPECT_EQ (framesReceived (stuckSecond), 0);
+}
+
 TEST_F (NeverStranded, TheFirstFrameWaitsAsLongAsTheWindowsPausesDo)
 {
     // The connect frame comes no sooner than 1,200 ms after the enter-upgrade-mode message (the

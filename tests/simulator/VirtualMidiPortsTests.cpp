@@ -69,9 +69,14 @@ public:
     MidiInputPort* portToStopFromInside = nullptr;
 };
 
-int positionOf (MidiPorts& ports, const juce::String& name)
+/** The identifier of the first input of this name, as listed now. */
+juce::String inputIdentifierOf (MidiPorts& ports, const juce::String& name)
 {
-    return ports.getInputNames().indexOf (name);
+    for (const auto& port : ports.getInputs())
+        if (port.name == name)
+            return port.identifier;
+
+    return {};
 }
 
 juce::MidiMessage note (int number)
@@ -138,8 +143,9 @@ TEST (VirtualMidiPorts, OpensByPositionInItsOwnList)
     ports.plugIn (EndpointLayout::named ("Twin"), first);
     ports.plugIn (EndpointLayout::named ("Twin"), second);
 
-    // Outputs: [Twin, Twin]; position 1 is the second device, although it is third among inputs.
-    auto output = ports.openOutput (1);
+    // Outputs: [Twin, Twin]; the second one's identifier leads to the second device alone.
+    ASSERT_EQ (ports.getOutputs().size(), 2u);
+    auto output = ports.openOutput (ports.getOutputs()[1].identifier);
     ASSERT_NE (output, nullptr);
     output->sendMessageNow (note (1));
 
@@ -156,13 +162,16 @@ TEST (VirtualMidiPorts, RefusingGoneAndOutOfRangePortsDoNotOpen)
     ports.unplug (gone);
 
     EXPECT_EQ (toStd (ports.getInputNames()), std::vector<std::string> { "Busy" });
-    EXPECT_EQ (ports.openInput (0, callback), nullptr);
-    EXPECT_EQ (ports.openOutput (0), nullptr);
+    const auto busy = ports.getInputs().front().identifier;
+    EXPECT_EQ (ports.openInput (busy, callback), nullptr);
+    EXPECT_EQ (ports.openOutput (busy), nullptr);
 
-    for (auto index : { -1, 1, 7 })
+    // The identifier of a port that went opens nothing, nor does one no port ever had: never
+    // another port in its place.
+    for (const auto& identifier : { juce::String (gone), juce::String(), juce::String ("7") })
     {
-        EXPECT_EQ (ports.openInput (index, callback), nullptr) << index;
-        EXPECT_EQ (ports.openOutput (index), nullptr) << index;
+        EXPECT_EQ (ports.openInput (identifier, callback), nullptr) << identifier;
+        EXPECT_EQ (ports.openOutput (identifier), nullptr) << identifier;
     }
 }
 
@@ -208,7 +217,7 @@ TEST (VirtualMidiPorts, DeviceMessagesReachEveryStartedInputOnTheSimulatorsThrea
     AppSide second (ports, "Unit");
     AppSide elsewhere (ports, "Other");
     GateCallback neverStarted;
-    auto idle = ports.openInput (positionOf (ports, "Unit"), neverStarted);
+    auto idle = ports.openInput (inputIdentifierOf (ports, "Unit"), neverStarted);
     ASSERT_NE (idle, nullptr);
 
     for (int i = 0; i < 3; ++i)
@@ -259,7 +268,7 @@ TEST_P (StopGuarantee, WaitsForARunningCallback)
     GateCallback callback;
     callback.blockInside = true;
 
-    auto input = ports.openInput (0, callback);
+    auto input = ports.openInput (ports.getInputs().front().identifier, callback);
     ASSERT_NE (input, nullptr);
     input->start();
     ports.sendToApp (unit, note (1));
@@ -301,7 +310,7 @@ TEST_P (StopGuarantee, NoCallbackAfterwards)
     VirtualMidiPorts ports;
     const auto unit = ports.addPort ("Unit");
     GateCallback callback;
-    auto input = ports.openInput (0, callback);
+    auto input = ports.openInput (ports.getInputs().front().identifier, callback);
 
     // Opened second, so served after `input` with each message: once the marker has a message,
     // `input` has had it or has been passed over.
@@ -341,7 +350,7 @@ TEST (VirtualMidiPorts, ACallbackMayStopItsOwnInput)
     VirtualMidiPorts ports;
     const auto unit = ports.addPort ("Unit");
     GateCallback callback;
-    auto input = ports.openInput (0, callback);
+    auto input = ports.openInput (ports.getInputs().front().identifier, callback);
     AppSide marker (ports, "Unit");
     callback.portToStopFromInside = input.get();
     input->start();
@@ -413,8 +422,8 @@ TEST (VirtualMidiPorts, PortsOutlivingThePortsObjectAreHarmless)
     auto ports = std::make_unique<VirtualMidiPorts>();
     ports->addPort ("Unit");
     GateCallback callback;
-    auto input = ports->openInput (0, callback);
-    auto output = ports->openOutput (0);
+    auto input = ports->openInput (ports->getInputs().front().identifier, callback);
+    auto output = ports->openOutput (ports->getOutputs().front().identifier);
     input->start();
 
     ports.reset();

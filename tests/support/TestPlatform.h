@@ -12,10 +12,10 @@ namespace zentor::testing
 class NoMidiPorts : public MidiPorts
 {
 public:
-    juce::StringArray getInputNames() override { return {}; }
-    juce::StringArray getOutputNames() override { return {}; }
-    std::unique_ptr<MidiInputPort> openInput (int, juce::MidiInputCallback&) override { return nullptr; }
-    std::unique_ptr<MidiOutputPort> openOutput (int) override { return nullptr; }
+    MidiPortList getInputs() override { return {}; }
+    MidiPortList getOutputs() override { return {}; }
+    std::unique_ptr<MidiInputPort> openInput (const juce::String&, juce::MidiInputCallback&) override { return nullptr; }
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::String&) override { return nullptr; }
 };
 
 /** Scripted prompts, a clock running `divisor` times faster than real time, and the given ports. */

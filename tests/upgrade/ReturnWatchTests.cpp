@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 using namespace zentor;
 using namespace zentor::testing;
@@ -141,4 +143,88 @@ TEST (BootloaderUnits, RefusalsToBeginAndToOpenFollowTheUnitsInTheirBootLoaders)
         EXPECT_EQ (toBegin.value_or (DeviceFailure::bootloaderPresent), DeviceFailure::bootloaderPresent);
         EXPECT_EQ (toOpen.value_or (DeviceFailure::severalBootloaders), DeviceFailure::severalBootloaders);
     }
+}
+
+namespace
+{
+
+/** A port of this name in this socket ("" for none). */
+sim::EndpointId plugInAt (sim::VirtualMidiPorts& ports, const juce::String& name, const juce::String& socket)
+{
+    auto layout = sim::EndpointLayout::named (name);
+    layout.socket = socket;
+    return ports.plugIn (layout);
+}
+
+} // namespace
+
+// Two units of one name restarting at once can be told apart only by where they sit: each watch
+// follows its own socket, and nothing in another socket counts for it.
+TEST (ReturnWatch, FollowsEachUnitByItsSocketWhileATwinRestartsAtOnce)
+{
+    sim::VirtualMidiPorts ports;
+    const auto first = plugInAt (ports, kBootloaderPort, "1-1");
+    const auto second = plugInAt (ports, kBootloaderPort, "1-2");
+
+    ReturnWatch firstWatch (ports, kUnitPort, "1-1");
+    ReturnWatch secondWatch (ports, kUnitPort, "1-2");
+    EXPECT_EQ (firstWatch.look(), UnitWhereabouts::restarting);
+
+    ports.unplug (first);
+    ports.unplug (second);
+    EXPECT_EQ (firstWatch.look(), UnitWhereabouts::restarting);
+    EXPECT_EQ (secondWatch.look(), UnitWhereabouts::restarting);
+
+    // The twin is back first, and another unit is plugged in elsewhere: neither is the first unit.
+    plugInAt (ports, kUnitPort, "1-2");
+    plugInAt (ports, kUnitPort, "1-3");
+    EXPECT_EQ (firstWatch.look(), UnitWhereabouts::restarting);
+    EXPECT_EQ (secondWatch.look(), UnitWhereabouts::normal);
+
+    // The first comes back in its boot-loader: its flash holds no whole application.
+    plugInAt (ports, kBootloaderPort, "1-1");
+    EXPECT_EQ (firstWatch.look(), UnitWhereabouts::bootloader);
+    EXPECT_EQ (secondWatch.look(), UnitWhereabouts::normal);
+}
+
+TEST (BootloaderUnits, AUnitsSocketTellsItsBootLoaderFromAnotherUnits)
+{
+    const juce::String renamed = juce::String (kBootloaderPort) + "-2";
+
+    // clang-format off
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<juce::String, juce::String>> ports; // name, socket
+        juce::String unitSocket;
+        bool refusedToBegin;
+        std::optional<DeviceFailure> refusedToOpen;
+        juce::String bootloaderAtSocket;
+    } cases[] {
+        { "another unit's boot-loader in another socket",  { { kUnitPort, "1-1" }, { kBootloaderPort, "1-2" } }, "1-1", false, DeviceFailure::bootloaderNotAtSocket, "" },
+        { "a boot-loader that shows no socket",            { { kUnitPort, "1-1" }, { kBootloaderPort, "" } },    "1-1", true,  DeviceFailure::bootloaderNotAtSocket, "" },
+        { "the unit's boot-loader beside another's",        { { kBootloaderPort, "1-1" }, { kBootloaderPort, "1-2" } }, "1-1", true, std::nullopt, kBootloaderPort },
+        { "renamed by the system, found by its socket",     { { kBootloaderPort, "1-2" }, { renamed, "1-1" } },    "1-1", true,  std::nullopt, renamed },
+        { "no boot-loader yet",                             { { kUnitPort, "1-1" } },                               "1-1", false, std::nullopt, "" },
+        { "no socket known: the count decides",             { { kBootloaderPort, "1-1" }, { kBootloaderPort, "1-2" } }, "", true, DeviceFailure::severalBootloaders, "" },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        sim::VirtualMidiPorts ports;
+
+        for (const auto& [name, socket] : c.ports)
+            plugInAt (ports, name, socket);
+
+        EXPECT_EQ (refusalToBegin (ports, kUnitPort, c.unitSocket).has_value(), c.refusedToBegin);
+        EXPECT_EQ (refusalToOpenBootloader (ports, c.unitSocket), c.refusedToOpen);
+        EXPECT_EQ (bootloaderAtSocket (ports, c.unitSocket), c.bootloaderAtSocket);
+    }
+
+    sim::VirtualMidiPorts ports;
+    plugInAt (ports, kUnitPort, "3-1.4");
+    EXPECT_EQ (socketOfPort (ports, kUnitPort), "3-1.4");
+    EXPECT_EQ (socketOfPort (ports, "Not listed"), "");
 }

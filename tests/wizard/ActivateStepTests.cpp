@@ -249,3 +249,45 @@ TEST_F (ActivateStep, PressedTwiceWithTheSamePortClosesAndReopensIt)
     EXPECT_EQ (report.blocksWritten, (std::vector<int> { 0 }));
     EXPECT_TRUE (std::equal (image.begin(), image.end(), report.flash.begin()));
 }
+
+// Two boot-loaders of one name in two sockets: Activate opens the one in the socket of the unit
+// that Erase sent, although the list shows the other unit's first; with only another unit's
+// boot-loader listed, it refuses with words that say so.
+TEST_F (ActivateStep, TheUnitsBootLoaderIsFoundInItsSocketBesideAnothers)
+{
+    sim::ControllerConfig otherConfig;
+    otherConfig.socket = "1-2";
+    otherConfig.startMode = sim::ControllerMode::bootloader;
+    otherConfig.restartTimeMs = 0;
+    auto& other = plugInUnit (otherConfig);
+
+    sim::ControllerConfig config;
+    config.socket = "1-1";
+    config.restartTimeMs = 0;
+    auto& unit = plugInUnit (config);
+
+    makeWizard();
+    connectAndErase (unit);
+    ASSERT_EQ (prompts.messageBoxes().size(), 0u) << "a boot-loader in another socket is no reason to refuse";
+    ASSERT_EQ (ports.getOutputNames(), juce::StringArray ({ kBootloaderPort, kBootloaderPort }));
+
+    activate (kBootloaderPort);
+    ASSERT_EQ (wizard->getCurrentStep(), 2);
+
+    std::vector<juce::uint8> image (1024, 0x5a);
+    juce::TemporaryFile file (".bin");
+    ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
+    loadImageFile (*wizard->getMidiInputHandler(), file.getFile());
+    ASSERT_EQ (wizard->getMidiInputHandler()->flash (nullptr), std::nullopt);
+
+    EXPECT_EQ (unit.getReport().blocksWritten, (std::vector<int> { 0, 1 }));
+    EXPECT_EQ (other.getReport().getFramesReceived(), 0) << "the other unit's boot-loader got nothing";
+
+    // The unit is back in normal mode; only the other unit's boot-loader is listed.
+    ASSERT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+    activate (kBootloaderPort);
+    EXPECT_EQ (wizard->getCurrentStep(), 1);
+    ASSERT_NE (prompts.lastMessageBox(), nullptr);
+    EXPECT_EQ (prompts.lastMessageBox()->message, juce::String (deviceFailureText (DeviceFailure::bootloaderNotAtSocket)));
+    EXPECT_EQ (other.getReport().getFramesReceived(), 0);
+}

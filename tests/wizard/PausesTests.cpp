@@ -21,15 +21,15 @@ public:
     {
     }
 
-    juce::StringArray getInputNames() override { return ports.getInputNames(); }
-    juce::StringArray getOutputNames() override { return ports.getOutputNames(); }
+    MidiPortList getInputs() override { return ports.getInputs(); }
+    MidiPortList getOutputs() override { return ports.getOutputs(); }
 
-    std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback& callback) override
+    std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback& callback) override
     {
-        return ports.openInput (index, callback);
+        return ports.openInput (identifier, callback);
     }
 
-    std::unique_ptr<MidiOutputPort> openOutput (int index) override
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override
     {
         struct RecordingOutput final : public MidiOutputPort
         {
@@ -49,7 +49,7 @@ public:
             juce::StringArray& timeline;
         };
 
-        auto output = ports.openOutput (index);
+        auto output = ports.openOutput (identifier);
         return output != nullptr ? std::make_unique<RecordingOutput> (std::move (output), timeline) : nullptr;
     }
 

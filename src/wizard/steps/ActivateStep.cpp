@@ -26,7 +26,7 @@ void FirmwareUpgradeComponent::activateClicked()
             platform.prompts.showMessageBox (MessageBoxKind::warning, "Step 3",
                                              "Please select the unit \"Zentor firmware upgrade\"");
         }
-        else if (const auto failure = midiInputHandler->openBootloader (bootloaderDeviceName))
+        else if (const auto failure = midiInputHandler->openBootloader (bootloaderDeviceName, unitSocket))
         {
             if (*failure == DeviceFailure::noMidiInput || *failure == DeviceFailure::noMidiOutput)
                 platform.prompts.showMessageBox (MessageBoxKind::information, "Midi Device",

@@ -11,6 +11,7 @@ void FirmwareUpgradeComponent::connectClicked()
 {
     endReturnWait();
     controllerDeviceName.clear();
+    unitSocket.clear();
 
     // Starting over: whatever recovery was under way ends, and with it the wizard's hold on the
     // machine's upgrade lock (a unit Erase sent into its boot-loader is still reset at the end).

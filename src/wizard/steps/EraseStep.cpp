@@ -24,7 +24,10 @@ void FirmwareUpgradeComponent::eraseClicked()
         return;
     }
 
-    if (const auto refusal = refusalToBegin (platform.midi, controllerDeviceName))
+    // The unit is followed through its restart by the socket it sits in, when one can be told.
+    unitSocket = socketOfPort (platform.midi, controllerDeviceName);
+
+    if (const auto refusal = refusalToBegin (platform.midi, controllerDeviceName, unitSocket))
     {
         platform.prompts.showMessageBox (MessageBoxKind::warning, "Firmware Upgrade", deviceFailureText (*refusal));
         return;
@@ -38,7 +41,7 @@ void FirmwareUpgradeComponent::eraseClicked()
     // Kept (written to its file) only once the message went out: a run that sent nothing leaves no log.
     const auto logBegunHere = upgradeLog == nullptr;
     beginLog();
-    const auto output = enterUpgradeMode (platform.midi, controllerDeviceName, productId, upgradeLog.get());
+    const auto output = enterUpgradeMode (platform.midi, controllerDeviceName, unitSocket, productId, upgradeLog.get());
 
     // A controller that is busy is not reported either; with nothing sent, no unit is in this
     // window's care, and the lock is for the next program that needs it.

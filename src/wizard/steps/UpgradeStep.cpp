@@ -21,7 +21,7 @@ void FirmwareUpgradeComponent::upgradeClicked()
 
     // Counted while the unit is in its boot-loader, before the session's reset restarts it (the
     // name of a unit found in its boot-loader is not known).
-    returnWait = std::make_unique<UnitReturnWait> (platform.midi, platform.clock, recovering ? juce::String() : controllerDeviceName);
+    returnWait = std::make_unique<UnitReturnWait> (platform.midi, platform.clock, recovering ? juce::String() : controllerDeviceName, unitSocket);
 
     upgradeRunning = true;
     const auto failure = midiInputHandler->flash (upgradeLog.get());

@@ -271,7 +271,7 @@ bool FirmwareUpgradeComponent::deferQuitWhileUpgrading (std::function<void()> qu
     }
 
     const auto bootloaderOnItsWay = platform.clock.now() < bootloaderExpectedUntilMs
-        && countBootloaderUnits (platform.midi) == 0;
+        && ! isUnitsBootloaderListed();
 
     if (! bootloaderOnItsWay && ! isTimerRunning())
         return false;
@@ -290,7 +290,7 @@ void FirmwareUpgradeComponent::timerCallback()
 {
     const auto now = platform.clock.now();
 
-    if (countBootloaderUnits (platform.midi) > 0)
+    if (isUnitsBootloaderListed())
     {
         // As before the first frame: a boot-loader that has just started may not listen yet.
         if (awaitedBootloaderSeenAtMs <= 0.0)
@@ -341,17 +341,27 @@ void FirmwareUpgradeComponent::endReturnWait()
         releaseUpgradeLock();
 }
 
+bool FirmwareUpgradeComponent::isUnitsBootloaderListed()
+{
+    // Another unit's boot-loader in another socket is not this unit's arrival: taking it for one
+    // would let the window close before its own unit is there to be reset.
+    if (unitSocket.isNotEmpty())
+        return bootloaderAtSocket (platform.midi, unitSocket).isNotEmpty();
+
+    return countBootloaderUnits (platform.midi) > 0;
+}
+
 void FirmwareUpgradeComponent::awaitExpectedBootloader()
 {
     constexpr int kLookEveryMs = 20;
     auto& clock = platform.clock;
     const auto remainingMs = bootloaderExpectedUntilMs - platform.clock.now();
 
-    if (countBootloaderUnits (platform.midi) > 0 || remainingMs <= 0.0)
+    if (isUnitsBootloaderListed() || remainingMs <= 0.0)
         return;
 
     // Counted in the clock's pauses, so that a test's faster clock shortens the wait too.
-    for (auto looks = static_cast<int> (remainingMs / kLookEveryMs); countBootloaderUnits (platform.midi) == 0; --looks)
+    for (auto looks = static_cast<int> (remainingMs / kLookEveryMs); ! isUnitsBootloaderListed(); --looks)
     {
         if (looks <= 0)
             return;

@@ -130,6 +130,10 @@ private:
         its arrival deadline), so that the shutdown reset reaches it. */
     void awaitExpectedBootloader();
 
+    /** Whether the unit Erase sent is listed in its boot-loader: in its socket when that is known,
+        else any boot-loader. */
+    bool isUnitsBootloaderListed();
+
     /** The log of the upgrade under way, begun when a unit is first sent into its boot-loader (or
         its recovery begins) and ended with the upgrade. */
     void noteInLog (const juce::String& line);

@@ -292,6 +292,41 @@ TEST_F (StrandedUnit, ClosingRightAfterEraseWaitsForTheBootloaderAndResetsIt)
     EXPECT_FALSE (upgradeLock.isHeld());
 }
 
+// The same beside another unit's boot-loader in another socket, which Erase allows: that one is not
+// the unit's arrival, so neither the quit nor the closing go ahead before the unit's own boot-loader
+// is there to be reset.
+TEST_F (StrandedUnit, ClosingRightAfterEraseBesideAnotherUnitsBootLoaderStillWaitsForItsOwn)
+{
+    sim::ControllerConfig otherConfig;
+    otherConfig.socket = "1-2";
+    otherConfig.startMode = sim::ControllerMode::bootloader;
+    otherConfig.restartTimeMs = 0;
+    plugInUnit (otherConfig);
+
+    sim::ControllerConfig config;
+    config.socket = "1-1";
+    config.restartTimeMs = 400;
+    auto& unit = plugInUnit (config);
+    makeWizard();
+
+    connect (kUnitPort);
+    wizard->eraseClicked();
+    ASSERT_EQ (wizard->getCurrentStep(), 1);
+    ASSERT_EQ (unit.getMode(), sim::ControllerMode::restarting) << "its boot-loader is not up yet";
+
+    auto quitWent = false;
+    ASSERT_TRUE (wizard->deferQuitWhileUpgrading ([&]
+                                                  { quitWent = true; }))
+        << "the other unit's boot-loader is not taken for this unit's";
+    EXPECT_FALSE (quitWent);
+
+    closeWizard();
+
+    const auto report = unit.getReport();
+    EXPECT_EQ (report.resetFrames, 1) << "the shutdown waited for the unit's own boot-loader";
+    EXPECT_TRUE (unit.waitForMode (sim::ControllerMode::normal));
+}
+
 // A quit right after Erase, before the unit shows its boot-loader: the window stays live and says
 // what it waits for, and quits once the port is there, so that the reset at closing reaches it.
 TEST_F (StrandedUnit, AQuitRightAfterEraseWaitsInSightForTheBootloaderThenQuits)

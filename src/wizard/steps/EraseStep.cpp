@@ -14,7 +14,7 @@ void FirmwareUpgradeComponent::eraseClicked()
     {
         // Pressed again after this window sent its unit into its boot-loader: the unit is there,
         // under its boot-loader's name, and Activate is what it waits for.
-        if (hasSentUnitIntoBootloader() && countBootloaderUnits (platform.midi) > 0)
+        if (hasSentUnitIntoBootloader() && isUnitsBootloaderListed())
         {
             setCurrentStep (1);
             setStatusText (kUnitWaitsForActivateText);

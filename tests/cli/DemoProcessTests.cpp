@@ -150,9 +150,11 @@ TEST (DemoProgram, TwoUpgradesStartedTogetherRunOneAtATime)
     const auto& lockName = lock.name;
     const juce::File reports[] { folder.getFile().getChildFile ("a.json"), folder.getFile().getChildFile ("b.json") };
 
-    // Each has its own simulated unit; they share the computer's upgrade lock.
-    auto first = startUpgrade (lockName, image, reports[0], 1500);
-    auto second = startUpgrade (lockName, image, reports[1], 1500);
+    // Each has its own simulated unit; they share the computer's upgrade lock. The units take long
+    // to restart so that the runs overlap even where a program is slow to start (Wine starts the
+    // second one seconds after the first).
+    auto first = startUpgrade (lockName, image, reports[0], 5000);
+    auto second = startUpgrade (lockName, image, reports[1], 5000);
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 

@@ -126,6 +126,12 @@ struct DemoUpgrade : public ::testing::Test
         EXPECT_TRUE (xdisplay::click (id, side + where.x, top + where.y)) << titleRegex << " went away before the click";
     }
 
+    /** True when the demo driven is the Windows build's, under Wine. */
+    static bool demoRunsUnderWine()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("UPGRADER_DEMO_LAUNCHER", {}).isNotEmpty();
+    }
+
     /** Accept the warning; returns the main window. */
     juce::String accept()
     {

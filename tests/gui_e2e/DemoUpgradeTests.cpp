@@ -20,9 +20,20 @@ TEST_F (DemoUpgrade, FromConnectToSuccessWithAVersionFromTheCatalogue)
     ASSERT_TRUE (xdisplay::waitForWindow (kVersionDialog));
     snap (window (kVersionDialog), "07-firmware-version");
     clickIn (kVersionDialog, kDialogList);
-    ASSERT_TRUE (xdisplay::waitForWindow (kMenu)) << "the list opened no menu";
-    xdisplay::run ({ "xdotool", "key", "Down", "Return" });
-    ASSERT_TRUE (xdisplay::waitForNoWindow (kMenu)) << "the menu stayed open";
+
+    if (xdisplay::waitForWindow (kMenu, 5000))
+    {
+        xdisplay::run ({ "xdotool", "key", "Down", "Return" });
+        ASSERT_TRUE (xdisplay::waitForNoWindow (kMenu)) << "the menu stayed open";
+    }
+    else
+    {
+        // Wine at times hands a pop-up menu's window to the window manager, which focuses it, and
+        // the framework closes a menu at once when none of its program's windows has the focus.
+        // The click has given the list the keyboard focus: the next line is chosen with a key.
+        ASSERT_TRUE (demoRunsUnderWine()) << "the list opened no menu";
+        xdisplay::run ({ "xdotool", "key", "Down" });
+    }
     clickIn (kVersionDialog, kDialogConfirm);
     ASSERT_TRUE (xdisplay::waitForNoWindow (kVersionDialog));
     snap (main, "08-firmware-loaded");

@@ -2,7 +2,7 @@
 // server, for trying it without a controller:
 //
 //   tarvexk7-upgrade-demo [--server=URL] [--report=FILE] [--unit=KIND] [--restart-ms=N]
-//                         [--block-ms=N] [--lock-name=NAME] [--units=N] COMMAND [OPTIONS]
+//                         [--block-ms=N] [--lock-name=NAME] [--units=N | --hub=N] COMMAND [OPTIONS]
 //
 // Without --server the demo starts demo/catalogue_server.py itself (two versions of a sample image,
 // plain HTTP on 127.0.0.1) and stops it at the end. --report writes what the simulated controller
@@ -11,7 +11,9 @@
 // --unit=interrupted, a unit left in its boot-loader by an interrupted upgrade, to try --recover.
 // --units=N plays a station's operator instead (for `station`): N units of that kind, plugged in one
 // after another as the station asks, the third failing its write; --report then writes the reports
-// of all of them, as a JSON array.
+// of all of them, as a JSON array. --hub=N plays an operator with a hub of N such units instead (for
+// `station --parallel`): the whole hub plugged in at once (half a second), the second unit failing its
+// write, and the hub pulled out (0.3 s) once every unit's line has said so.
 
 #include "cli/ConsoleProgram.h"
 #include "cli/StdioStreams.h"
@@ -19,7 +21,10 @@
 #include "platform/ProcessSafety.h"
 #include "simulator/DemoController.h"
 #include "simulator/SimulatedController.h"
+#include "simulator/SimulatedHub.h"
 #include "simulator/SimulatedOperator.h"
+
+#include <atomic>
 
 namespace
 {
@@ -129,6 +134,7 @@ int main (int argc, char* argv[])
     const auto restartMs = takeOption (args, "restart-ms");
     const auto blockMs = takeOption (args, "block-ms");
     const auto unitCount = takeOption (args, "units");
+    const auto hubCount = takeOption (args, "hub");
 
     zentor::sim::DemoUnit demoUnit;
 
@@ -154,10 +160,39 @@ int main (int argc, char* argv[])
         return 2;
     }
 
+    if (hubCount.isNotEmpty() && (! hubCount.containsOnly ("0123456789") || hubCount.getIntValue() < 1 || hubCount.getIntValue() > 16 || unitCount.isNotEmpty()))
+    {
+        zentor::StdioOutputStream err (stderr);
+        err << "tarvexk7-upgrade-demo: --hub needs a number from 1 to 16, and no --units\n";
+        return 2;
+    }
+
     zentor::sim::VirtualMidiPorts ports;
     const auto lock = zentor::makeSystemUpgradeLock (lockName.isNotEmpty() ? lockName : juce::String (zentor::sim::kDemoUpgradeLockName));
     // The demos' logs go to a folder of their own, apart from real upgrades'.
     const auto logFolder = zentor::upgradeLogFolder().getChildFile ("demo");
+
+    if (hubCount.isNotEmpty())
+    {
+        const auto units = hubCount.getIntValue();
+        zentor::sim::SimulatedOperator hub (ports, zentor::sim::SimulatedHub::units (units, demoUnit.config, demoUnit.timings, 1), 500, 300);
+        std::atomic<int> done { 0 };
+        zentor::CliEnvironment::StationEvents events;
+        events.readyForUnit = [&hub] (int)
+        { hub.plugAll(); };
+        events.unplugAsked = [&hub, &done, units] (int)
+        {
+            if (++done == units)
+                hub.unplugAll();
+        };
+
+        const auto status = zentor::runConsoleProgram (args, ports, zentor::systemClock(), *lock, server, logFolder, events);
+
+        if (reportFile.isNotEmpty())
+            writeStationReports (hub, juce::File::getCurrentWorkingDirectory().getChildFile (reportFile));
+
+        return status;
+    }
 
     if (unitCount.isNotEmpty())
     {

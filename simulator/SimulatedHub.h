@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimulatedController.h"
+#include "SimulatedOperator.h"
 
 #include <vector>
 
@@ -17,11 +18,14 @@ public:
 
     static juce::String socketOf (int unitIndex);
 
-    int size() const noexcept { return static_cast<int> (units.size()); }
-    SimulatedController& unit (int index) { return *units[static_cast<size_t> (index)]; }
+    /** The units of such a hub, for an operator who plugs them in (SimulatedOperator::plugAll). */
+    static std::vector<SimulatedOperator::Unit> units (int unitCount, const ControllerConfig& config, const FaultPlan& timings, int failingUnit = -1);
+
+    int size() const noexcept { return static_cast<int> (plugged.size()); }
+    SimulatedController& unit (int index) { return *plugged[static_cast<size_t> (index)]; }
 
 private:
-    std::vector<std::unique_ptr<SimulatedController>> units;
+    std::vector<std::unique_ptr<SimulatedController>> plugged;
 
     JUCE_DECLARE_NON_COPYABLE (SimulatedHub)
 };

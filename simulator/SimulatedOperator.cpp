@@ -58,6 +58,22 @@ void SimulatedOperator::after (int delayMs, std::function<void()> action)
     wake.signal();
 }
 
+void SimulatedOperator::plugAll()
+{
+    for (size_t i = 0; i < units.size(); ++i)
+        plugNext();
+}
+
+void SimulatedOperator::unplugAll()
+{
+    after (unplugDelayMs, [this]
+           {
+               const juce::ScopedLock sl (lock);
+
+               for (auto& unit : plugged)
+                   unit->unplug(); });
+}
+
 int SimulatedOperator::getPluggedCount() const
 {
     const juce::ScopedLock sl (lock);

@@ -31,6 +31,12 @@ public:
     /** Unplugs the unit plugged in last, after the unplug delay. */
     void unplugCurrent();
 
+    /** Plugs in every unit not plugged in yet, together, after the plug delay: a hub of units. */
+    void plugAll();
+
+    /** Unplugs every unit plugged in, together, after the unplug delay: the hub pulled out. */
+    void unplugAll();
+
     /** Runs `action` on the operator's thread `delayMs` from now, in order with the rest. */
     void after (int delayMs, std::function<void()> action);
 

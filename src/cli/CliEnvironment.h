@@ -49,6 +49,24 @@ struct CliEnvironment
     {
     }
 
+    /** A unit's own environment, for a unit of a parallel station on its own thread: the
+        station's ports, clock, lock, stop flag, upgrade span, log folder and deadlines, but its own
+        output and error streams, which the station's main thread alone passes on. */
+    CliEnvironment (const CliEnvironment& station, juce::OutputStream& outToUse, juce::OutputStream& errToUse)
+        : midi (station.midi),
+          clock (station.clock),
+          lock (station.lock),
+          serverBaseUrl (station.serverBaseUrl),
+          out (outToUse),
+          err (errToUse),
+          input (station.input),
+          interrupted (station.interrupted),
+          span (station.span),
+          logFolder (station.logFolder),
+          deadlines (station.deadlines)
+    {
+    }
+
     UpgradeServices services() const { return { midi, clock, lock, logFolder }; }
 
     MidiPorts& midi;
@@ -69,14 +87,18 @@ struct CliEnvironment
         console's Ctrl+Break or close); it stops a run before its upgrade span, never inside it. */
     const std::atomic<bool>& interrupted;
 
-    /** Whether the run is inside its upgrade span now. */
-    UpgradeSpan span;
+private:
+    UpgradeSpan ownSpan;
+
+public:
+    /** Whether the run is inside its upgrade span now (a unit's environment shares its station's). */
+    UpgradeSpan& span { ownSpan };
 
     /** Where each upgrade's log goes (none when empty). */
     juce::File logFolder;
 
     /** Whether the person was told that a log could not be written (they are told once a run). */
-    bool logProblemTold = false;
+    std::atomic<bool> logProblemTold { false };
 
     CliDeadlines deadlines;
 

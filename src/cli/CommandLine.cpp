@@ -31,6 +31,7 @@ struct Invocation
     OutputOptions output;
     UpgradeOptions upgrade;
     int stationCount = 0;
+    bool stationParallel = false;
     juce::String reportFile;
     int waitSeconds = 0; // 0: the defaults
     bool help = false;
@@ -45,6 +46,7 @@ StationOptions stationOptionsOf (const Invocation& invocation)
     options.confirmed = invocation.upgrade.confirmed;
     options.recover = invocation.upgrade.recover;
     options.count = invocation.stationCount;
+    options.parallel = invocation.stationParallel;
 
     if (invocation.reportFile.isNotEmpty())
         options.reportFile = juce::File::getCurrentWorkingDirectory().getChildFile (invocation.reportFile);
@@ -104,8 +106,8 @@ const CommandInfo kCommands[] {
       "  tarvexk7-upgrade upgrade --latest --yes --json\n"
       "  tarvexk7-upgrade upgrade Tarvex_K7_KV_1.11.bin --recover\n",
       [] (const Invocation& invocation, CliEnvironment& env, Console& console) { return upgradeController (invocation.upgrade, env, console); } },
-    { Command::station, "station", "station (FILE.bin | --version V | --latest) [--count N] [--report FILE.csv] [--recover] [--yes] [--wait SECONDS] [--json] [-q | -v]",
-      "--version --latest --count --report --recover --yes --wait",
+    { Command::station, "station", "station (FILE.bin | --version V | --latest) [--parallel] [--count N] [--report FILE.csv] [--recover] [--yes] [--wait SECONDS] [--json] [-q | -v]",
+      "--version --latest --parallel --count --report --recover --yes --wait",
       "  station FILE.bin       upgrade unit after unit, with a line per unit and a CSV report\n"
       "                         (station --help tells more)\n",
       "Upgrades unit after unit, for shops and rental houses: the image is had and checked once, the\n"
@@ -114,9 +116,13 @@ const CommandInfo kCommands[] {
       "left alone. A unit that fails is reported and not tried again until it has been unplugged.\n"
       "Ctrl+C ends the station once the unit in progress is done, with a summary.\n"
       "\n"
+      "  --parallel         upgrade every unit plugged into a hub at once, each told apart by its USB\n"
+      "                     socket: a powered hub, each unit's own supply, nothing else on the hub\n"
+      "                     (asked to confirm); a failed unit is left alone until it is unplugged;\n"
+      "                     Ctrl+C ends the station once every unit in progress is done\n"
       "  --count N          end after N units were attempted (upgraded or failed)\n"
       "  --report FILE.csv  append one row per attempted unit: time, unit, port, image, sha256, result,\n"
-      "                     failure, seconds (synced to the disk after each unit)\n"
+      "                     failure, seconds, socket (synced to the disk after each unit)\n"
       "  --recover          also flash units that arrive in their boot-loader (an interrupted upgrade)\n"
       "  --yes, -y          do not ask (needed when standard input is not a terminal)\n"
       "  --wait SECONDS     how long a unit may take to show its boot-loader, and to come back\n"
@@ -338,6 +344,8 @@ private:
             flag (arg, upgrade.image.latest);
         else if (name == "--recover")
             flag (arg, upgrade.recover);
+        else if (name == "--parallel")
+            flag (arg, result.stationParallel);
         else if (name == "--version")
             upgrade.image.version = takeValue (name, arg);
         else if (name == "--port")

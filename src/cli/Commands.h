@@ -24,6 +24,7 @@ struct StationOptions
     juce::File reportFile;  // --report FILE.csv (none when empty)
     bool confirmed = false; // --yes
     bool recover = false;   // --recover: units that arrive in their boot-loader are flashed too
+    bool parallel = false;  // --parallel: every unit plugged into a hub at once, told apart by its socket
 };
 
 ExitCode listPorts (CliEnvironment& env, Console& console);

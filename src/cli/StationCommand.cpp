@@ -1,8 +1,10 @@
 #include "Commands.h"
 #include "ControllerSearch.h"
+#include "HubSockets.h"
 #include "PortWait.h"
 #include "RunGuards.h"
 #include "StationReport.h"
+#include "StationUnit.h"
 #include "UnitUpgrade.h"
 
 #include "../device/SafetyWarning.h"
@@ -11,7 +13,10 @@
 #include "../upgrade/Journal.h"
 #include "../upgrade/SafeText.h"
 
+#include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace zentor
 {
@@ -24,9 +29,6 @@ juce::String oneLine (const juce::String& text)
     auto line = displaySafe (text.replace ("\r\n", " ").replace ("\n", " ").trim());
     return line.endsWithChar ('.') || line.endsWithChar ('!') ? line : line + ".";
 }
-
-/** How long a unit that was sent its reset frame may take to leave the port lists. */
-constexpr int kResetDepartureMs = 3000;
 
 /** What is plugged in while the station waits: the ports of TarvexK7 units in normal mode and of
     units in their boot-loaders. */
@@ -88,16 +90,17 @@ const char* resultKey (UnitResult result) noexcept
 }
 
 /** Upgrades unit after unit: the image is had and checked once, the upgrade confirmed once, and the
-    machine-wide upgrade lock held from the first unit to the end. One unit at a time: each is
-    upgraded as `upgrade` upgrades one, and must be unplugged before the next is taken. */
+    machine-wide upgrade lock held from the first unit to the end (taken and let go by the main
+    thread alone). One unit at a time: each is upgraded as `upgrade` upgrades one, and must be
+    unplugged before the next is taken. Or, with --parallel, every unit that arrives in a socket of
+    a hub at once, each on a thread of its own (see serveInParallel). */
 class Station final
 {
 public:
     Station (const StationOptions& optionsToUse, CliEnvironment& envToUse, Console& consoleToUse)
         : options (optionsToUse),
           env (envToUse),
-          console (consoleToUse),
-          unitConsole (env, { console.isJson(), true, false })
+          console (consoleToUse)
     {
     }
 
@@ -113,9 +116,19 @@ public:
             return summarise (ready);
         }
 
-        console.say ("Station ready: plug in one TarvexK7 at a time, and unplug each when its line says so. "
-                     "Ctrl+C ends the station once the unit in progress is done.");
-        serve();
+        if (options.parallel)
+        {
+            console.say ("Station ready: plug TarvexK7 units into the hub, as many at once as it has sockets, and unplug "
+                         "each when its line says so. Ctrl+C ends the station once the units in progress are done.");
+            serveInParallel();
+        }
+        else
+        {
+            console.say ("Station ready: plug in one TarvexK7 at a time, and unplug each when its line says so. "
+                         "Ctrl+C ends the station once the unit in progress is done.");
+            serve();
+        }
+
         env.lock.release();
         return summarise (Outcome::ok());
     }
@@ -125,6 +138,9 @@ private:
     {
         // Once for the whole station, on the error stream, never hidden by --quiet.
         console.warn (safetyWarningText() + "\n");
+
+        if (options.parallel)
+            console.warn (hubRequirementsText() + "\n");
 
         // What the person gave is checked before the system: the same file is refused the same way
         // on every computer.
@@ -142,10 +158,10 @@ private:
             return loaded;
         }
 
-        imageName = image.address.isNotEmpty() ? image.name + " " + image.version : image.file.getFileName();
-        imageSha256 = sha256Hex (image.bytes);
+        stationImage.name = image.address.isNotEmpty() ? image.name + " " + image.version : image.file.getFileName();
+        stationImage.sha256 = sha256Hex (image.bytes);
         console.say ("Image: " + displaySafe (image.address.isNotEmpty() ? image.address : image.file.getFullPathName()) + " ("
-                     + juce::String (image.bytes.getSize()) + " bytes, SHA-256 " + imageSha256 + ")");
+                     + juce::String (image.bytes.getSize()) + " bytes, SHA-256 " + stationImage.sha256 + ")");
 
         if (localImage)
             if (const auto system = env.midi.checkMidiSystem(); system.failed())
@@ -172,6 +188,12 @@ private:
 
     Outcome confirm()
     {
+        if (options.parallel)
+            return askToGoOn (env, console, options.confirmed,
+                              "Is the hub set up as above, and upgrade every TarvexK7 plugged into it from now on, several at once? "
+                              "Type \"yes\" to go on: ",
+                              "Station not started");
+
         return askToGoOn (env, console, options.confirmed, "Upgrade every TarvexK7 plugged in from now on? Type \"yes\" to go on: ", "Station not started");
     }
 
@@ -246,6 +268,146 @@ private:
         }
     }
 
+    /** Every unit that arrives in a socket is upgraded at once, each on a thread of its own from its
+        arrival to its return; this thread only watches the sockets, starts units and records them.
+        A socket whose unit is done (upgraded, failed or skipped) is left alone until the unit is
+        unplugged from it. A stop, a reached --count or a report that cannot be written takes no
+        more units and ends once every unit in progress is done. */
+    void serveInParallel()
+    {
+        if (readPlugged (env.midi).total() > 0)
+        {
+            console.say ("Unplug the units that are plugged in now: the station takes units plugged in from now on.");
+
+            if (! awaitDeparture (false))
+            {
+                stopped = true;
+                return;
+            }
+        }
+
+        if (env.stationEvents.readyForUnit)
+            env.stationEvents.readyForUnit (1);
+
+        std::vector<std::unique_ptr<StationUnit>> inFlight;
+
+        for (;;)
+        {
+            for (auto it = inFlight.begin(); it != inFlight.end();)
+            {
+                if (! (*it)->finished())
+                {
+                    ++it;
+                    continue;
+                }
+
+                const auto& unit = **it;
+                awaitingUnplug[unit.getArrival().socket] = { ! unit.getEnd().outcome.wasOk(), -1.0 };
+                finishUnit (unit);
+                it = inFlight.erase (it);
+            }
+
+            if (env.interrupted)
+                stopped = true;
+
+            const auto takingUnits = ! stopped && reportProblem.isEmpty() && (options.count <= 0 || unitsTaken < options.count);
+
+            if (! takingUnits && inFlight.empty())
+                return;
+
+            const auto inputs = env.midi.getInputs();
+            const auto outputs = env.midi.getOutputs();
+            noteUnplugged (inputs, outputs);
+
+            if (takingUnits)
+                takeArrivals (inputs, outputs, inFlight);
+
+            env.clock.runMessageLoop (env.deadlines.portPollMs, nullptr);
+        }
+    }
+
+    /** Starts a unit for each socket that shows one, unless the socket is busy or waits to be emptied. */
+    void takeArrivals (const MidiPortList& inputs, const MidiPortList& outputs, std::vector<std::unique_ptr<StationUnit>>& inFlight)
+    {
+        const auto now = env.clock.now();
+
+        for (const auto& arrival : unitsBySocket (inputs, outputs))
+        {
+            if (awaitingUnplug.count (arrival.socket) > 0
+                || std::any_of (inFlight.begin(), inFlight.end(), [&] (const auto& unit)
+                                { return unit->getArrival().socket == arrival.socket; }))
+                continue;
+
+            // A unit being plugged in may list one port before the other.
+            const auto firstSeen = arrivingSince.emplace (arrival.socket, now).first->second;
+
+            if (! arrival.complete && now - firstSeen < kArrivalSettleMs)
+                continue;
+
+            arrivingSince.erase (arrival.socket);
+
+            if (options.count > 0 && unitsTaken >= options.count)
+                return;
+
+            ++unitNumber;
+            arrivedAtMs = firstSeen;
+
+            if (arrival.kind == PortKind::bootloader && ! options.recover)
+            {
+                finishUnit ({ unitNumber, arrival.name, arrival.socket, firstSeen }, UnitResult::skipped,
+                            Outcome::fail (ExitCode::noController, "it is in its boot-loader (an interrupted upgrade): add --recover to flash such units"));
+                awaitingUnplug[arrival.socket] = { false, -1.0 };
+                continue;
+            }
+
+            auto unit = std::make_unique<StationUnit> (env, stationImage,
+                                                       StationUnit::Arrival { unitNumber, arrival.socket, arrival.kind == PortKind::bootloader, true, firstSeen });
+            unit->startOnItsOwnThread();
+            ++unitsTaken;
+            inFlight.push_back (std::move (unit));
+        }
+
+        // Units that show no socket cannot be told apart nor followed: each is said once.
+        for (const auto& port : unitPortsWithoutSocket (outputs))
+        {
+            if (! withoutSocketTold.insert (port.identifier).second)
+                continue;
+
+            ++unitNumber;
+            finishUnit ({ unitNumber, port.name, {}, now }, UnitResult::skipped,
+                        Outcome::fail (ExitCode::noController, "no USB socket can be told for it, and several units at once are told apart by their sockets: "
+                                                               "upgrade it with the station without --parallel"));
+        }
+    }
+
+    /** Sockets whose unit was taken out. After a failure the unit may be restarting (its ports gone
+        for a moment): its socket counts as emptied only once nothing has shown there for a while. */
+    void noteUnplugged (const MidiPortList& inputs, const MidiPortList& outputs)
+    {
+        const auto now = env.clock.now();
+
+        for (auto it = awaitingUnplug.begin(); it != awaitingUnplug.end();)
+        {
+            auto& [socket, waiting] = *it;
+
+            if (socketHoldsUnit (inputs, outputs, socket))
+                waiting.goneSinceMs = -1.0;
+            else if (waiting.goneSinceMs < 0.0)
+                waiting.goneSinceMs = now;
+
+            const auto emptied = waiting.goneSinceMs >= 0.0 && (! waiting.afterFailure || now - waiting.goneSinceMs >= kGoneAfterFailureMs);
+            it = emptied ? awaitingUnplug.erase (it) : std::next (it);
+        }
+
+        // A port without a socket that went may be plugged in again: it is said again then.
+        for (auto it = withoutSocketTold.begin(); it != withoutSocketTold.end();)
+        {
+            const auto listed = std::any_of (outputs.begin(), outputs.end(), [&] (const MidiPortInfo& port)
+                                             { return port.identifier == *it; });
+            it = listed ? std::next (it) : withoutSocketTold.erase (it);
+        }
+    }
+
     static ExitCode severalUnitsCode (const Plugged& plugged)
     {
         return plugged.bootloaders > 0 ? ExitCode::severalBootloaders : ExitCode::noController;
@@ -254,75 +416,44 @@ private:
     /** Upgrades the unit that arrived; false when it failed. */
     bool attempt (bool recover)
     {
-        const auto log = UpgradeLog::inFolder (env.logFolder, "command line station");
-        log->note ("station unit " + juce::String (unitNumber) + (recover ? ", in its boot-loader: recovery" : ""));
-        log->note ("image: " + (image.address.isNotEmpty() ? displaySafe (imageName) : quoted (UpgradeLog::nameOnly (image.file))) + ", SHA-256 " + imageSha256);
-        Journal journal (log.get());
-        journal.portLists (env.midi);
-
-        juce::MemoryOutputStream unseen;
-        ProgressDisplay display (unseen, false, env.clock);
-        display.setLog (log.get());
-
-        UnitUpgrade::Target target;
-        target.recover = recover;
-        target.stopBeforeFlash = false;
-        target.callerEndsSpan = true;
-        Outcome found;
-
-        if (recover)
-        {
-            found = findRecoveryPort (env.midi, {}, target.bootloaderPort, target.socket);
-            target.bootloaderListedAtMs = arrivedAtMs;
-        }
-        else
-        {
-            found = findController (env.midi, {}, target.controllerPort, target.socket);
-        }
-
-        const auto port = recover ? target.bootloaderPort : target.controllerPort;
-        showStart (port);
-
-        auto outcome = found;
-        auto restarting = false;
-        juce::String afterword;
-
-        if (found.wasOk())
-        {
-            if (recover)
-                journal.bootloaderChosen (port);
-            else
-                journal.controllerChosen (port, false);
-
-            UnitUpgrade unit (env, unitConsole, display, *log, target);
-            outcome = unit.run (image);
-            restarting = ! outcome.wasOk() && unit.wasResetAtEnd();
-            afterword = unit.getAfterword();
-            journal.unitState (unit.getUnitState());
-        }
-
-        if (outcome.wasOk())
-            journal.upgraded();
-        else
-            journal.failed (outcome.message, toInt (outcome.code));
-
-        journal.systemMessages (env.midi.takeSystemMessages());
-
-        if (restarting)
-            awaitUnitAfterReset();
-
-        finishUnit (port, outcome.wasOk() ? UnitResult::upgraded : UnitResult::failed, outcome, log->getFile(), afterword);
-
-        // Held until the unit's row is on the disk: a console being closed waits for it.
-        env.span.end();
-        return outcome.wasOk();
+        StationUnit unit (env, stationImage, { unitNumber, {}, recover, false, arrivedAtMs });
+        unit.onFound = [this] (const juce::String& port)
+        { showStart (port); };
+        unit.upgrade();
+        finishUnit (unit);
+        return unit.getEnd().outcome.wasOk();
     }
+
+    /** A unit's line, document and row once its attempt ended; its span (if it began one) ends
+        only then, so that a console being closed waits for its row. */
+    void finishUnit (const StationUnit& unit)
+    {
+        const auto& end = unit.getEnd();
+
+        if (end.warnings.isNotEmpty())
+            console.warn (end.warnings);
+
+        const auto result = end.outcome.wasOk() ? UnitResult::upgraded : UnitResult::failed;
+        finishUnit ({ unit.getArrival().number, end.port, end.socket, unit.getArrival().arrivedAtMs }, result, end.outcome, end.log, end.afterword);
+
+        if (unit.beganSpan())
+            env.span.end();
+    }
+
+    /** Which unit a line is about: its number, the port it was taken by, and its socket. */
+    struct UnitLabel
+    {
+        int number = 0;
+        juce::String port;
+        juce::String socket;
+        double arrivedAtMs = 0.0;
+    };
 
     /** A unit left alone, with the exit code `upgrade` would have given for it. */
     void skip (const juce::String& port, ExitCode code, const juce::String& why)
     {
         showStart (port);
-        finishUnit (port, UnitResult::skipped, Outcome::fail (code, why));
+        finishUnit ({ unitNumber, port, {}, arrivedAtMs }, UnitResult::skipped, Outcome::fail (code, why));
     }
 
     /** On a terminal the unit's line shows while it is upgraded, and is then rewritten with its result. */
@@ -331,24 +462,25 @@ private:
         if (! env.outputIsTerminal || console.isJson() || console.getOptions().quiet)
             return;
 
-        pendingLine = unitLabel (port) + ": upgrading...";
+        pendingLine = labelText ({ unitNumber, port, {}, 0.0 }) + ": upgrading...";
         env.out << pendingLine;
         env.out.flush();
     }
 
-    juce::String unitLabel (const juce::String& port) const
+    static juce::String labelText (const UnitLabel& unit)
     {
-        return "Unit " + juce::String (unitNumber) + (port.isNotEmpty() ? " on " + quoted (port) : juce::String());
+        return "Unit " + juce::String (unit.number) + (unit.port.isNotEmpty() ? " on " + quoted (unit.port) : juce::String())
+            + (unit.socket.isNotEmpty() ? " (" + displaySafe (socketText (unit.socket)) + ")" : juce::String());
     }
 
     /** The unit's line, JSON document and report row; a failed unit's line names its log. */
-    void finishUnit (const juce::String& port, UnitResult result, const Outcome& outcome, const juce::File& logFile = {},
+    void finishUnit (const UnitLabel& unit, UnitResult result, const Outcome& outcome, const juce::File& logFile = {},
                      const juce::String& afterword = {})
     {
         const auto namedLog = result == UnitResult::failed && logFile != juce::File() ? logFile : juce::File();
-        const auto seconds = (env.clock.now() - arrivedAtMs) / 1000.0;
+        const auto seconds = (env.clock.now() - unit.arrivedAtMs) / 1000.0;
         const auto code = outcome.code;
-        juce::String line = unitLabel (port) + ": " + resultKey (result);
+        juce::String line = labelText (unit) + ": " + resultKey (result);
 
         if (result == UnitResult::upgraded)
             line << " in " << juce::String (seconds, 1) << " s. Unplug it.";
@@ -374,8 +506,8 @@ private:
 
         ResultDocument document ("station");
         document.set ("event", "unit");
-        document.set ("unit", unitNumber);
-        document.set ("port", port.isNotEmpty() ? portObject (port) : juce::var());
+        document.set ("unit", unit.number);
+        document.set ("port", unit.port.isNotEmpty() ? portObject (unit.port, unit.socket) : juce::var());
         document.set ("result", resultKey (result));
         document.set ("seconds", seconds);
         document.set ("log", namedLog != juce::File() ? juce::var (namedLog.getFullPathName()) : juce::var());
@@ -390,29 +522,19 @@ private:
 
         if (report != nullptr && result != UnitResult::skipped)
         {
-            const auto written = report->append ({ utcTimestamp (env.clock.wallTime()), juce::String (unitNumber), port, imageName, imageSha256,
-                                                   resultKey (result), result == UnitResult::failed ? outcome.message : juce::String(), juce::String (seconds, 3) });
+            const auto written = report->append ({ utcTimestamp (env.clock.wallTime()), juce::String (unit.number), unit.port, stationImage.name, stationImage.sha256,
+                                                   resultKey (result), result == UnitResult::failed ? outcome.message : juce::String(), juce::String (seconds, 3),
+                                                   socketText (unit.socket) });
 
             if (written.failed())
             {
                 reportProblem = written.getErrorMessage();
-                console.fail (displaySafe (reportProblem) + ": the station stops after this unit.");
+                console.fail (displaySafe (reportProblem) + (options.parallel ? ": the station takes no more units." : ": the station stops after this unit."));
             }
         }
 
         if (env.stationEvents.unplugAsked)
-            env.stationEvents.unplugAsked (unitNumber);
-    }
-
-    /** A failed unit was reset on the way out and is restarting: it is waited for, gone and back,
-        so that its return is not taken for the arrival of the next unit. */
-    void awaitUnitAfterReset()
-    {
-        if (waitForPorts (env, kResetDepartureMs, false, [this]
-                          { return readPlugged (env.midi).total() == 0; })
-            == WaitEnd::arrived)
-            waitForPorts (env, env.deadlines.returnMs, false, [this]
-                          { return readPlugged (env.midi).total() > 0; });
+            env.stationEvents.unplugAsked (unit.number);
     }
 
     /** Until nothing is plugged in: the unit unplugged, and any unit beside it too. After a
@@ -478,9 +600,9 @@ private:
         document.set ("seconds", seconds);
 
         // Once the image was had.
-        if (imageSha256.isNotEmpty())
+        if (stationImage.sha256.isNotEmpty())
         {
-            document.set ("sha256", imageSha256);
+            document.set ("sha256", stationImage.sha256);
             document.set ("report", report != nullptr ? juce::var (report->getFile().getFullPathName()) : juce::var());
         }
 
@@ -495,23 +617,31 @@ private:
     CliEnvironment& env;
     Console& console;
 
-    /** What a unit's upgrade says goes nowhere: the station says one line per unit. */
-    Console unitConsole;
-
-    FirmwareImage image;
-    juce::String imageName;
-    juce::String imageSha256;
+    StationImage stationImage;
+    FirmwareImage& image { stationImage.image };
     std::unique_ptr<StationReport> report;
 
     double startMs = 0.0;
     double arrivedAtMs = 0.0;
     int unitNumber = 0;
+    int unitsTaken = 0; // a parallel station's units started
     int upgraded = 0;
     int failed = 0;
     int skipped = 0;
     bool stopped = false;
     juce::String reportProblem; // why the report could not be written; empty while it could
     juce::String pendingLine;
+
+    /** A parallel station's sockets whose unit is done, until it is unplugged. */
+    struct AwaitedUnplug
+    {
+        bool afterFailure = false;
+        double goneSinceMs = -1.0; // when nothing showed there any more (-1: something still does)
+    };
+
+    std::map<juce::String, AwaitedUnplug> awaitingUnplug;
+    std::map<juce::String, double> arrivingSince; // sockets whose unit is still listing its ports
+    std::set<juce::String> withoutSocketTold;     // identifiers of unit ports without a socket, said once
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Station)
 };

@@ -45,7 +45,7 @@ StationReport::StationReport (juce::File fileToUse)
 
 juce::StringArray StationReport::header()
 {
-    return { "time", "unit", "port", "image", "sha256", "result", "failure", "seconds" };
+    return { "time", "unit", "port", "image", "sha256", "result", "failure", "seconds", "socket" };
 }
 
 juce::String utcTimestamp (const juce::Time& time)

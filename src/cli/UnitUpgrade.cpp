@@ -30,7 +30,7 @@ void keepLog (UpgradeLog& log, CliEnvironment& env, Console& console)
 {
     log.keep (env.lock.isHeld());
 
-    if (const auto problem = log.takeProblem(); problem.isNotEmpty() && ! std::exchange (env.logProblemTold, true))
+    if (const auto problem = log.takeProblem(); problem.isNotEmpty() && ! env.logProblemTold.exchange (true))
         console.warn ("The log of this upgrade cannot be written (" + displaySafe (problem) + "); the upgrade goes on without it.\n");
 }
 
@@ -102,6 +102,7 @@ Outcome UnitUpgrade::upgrade (const FirmwareImage& image)
 {
     // From here on nothing on the user's side stops the run half-way.
     env.span.begin();
+    spanBegun = true;
     log.note ("the upgrade span begins: stops are held from here on");
 
     if (! target.recover)
@@ -270,7 +271,7 @@ Outcome UnitUpgrade::awaitReturn()
     the flash is reset, and waited for in normal mode. */
 Outcome UnitUpgrade::endSpan (Outcome outcome)
 {
-    if (! env.span.isActive())
+    if (! spanBegun)
         return outcome;
 
     if (spanEnd == SpanEnd::recoveryStoppedBeforeFlash)
@@ -327,7 +328,13 @@ Outcome UnitUpgrade::endSpan (Outcome outcome)
 
 void UnitUpgrade::resetLeftovers()
 {
-    const auto reset = resetBootloaderPorts (env.services());
+    if (target.resetOwnSocketOnly && unitSocket.isEmpty())
+    {
+        log.note ("no socket to reset in: the other units' boot-loaders are left alone");
+        return;
+    }
+
+    const auto reset = resetBootloaderPorts (env.services(), {}, target.resetOwnSocketOnly ? unitSocket : juce::String());
     resetAtEnd = ! reset.reset.isEmpty();
 
     if (resetAtEnd)

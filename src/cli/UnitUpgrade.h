@@ -57,6 +57,10 @@ public:
 
         /** Whether the caller ends the upgrade span (after it has recorded the unit), rather than the run. */
         bool callerEndsSpan = false;
+
+        /** Whether only the boot-loader in the unit's own socket is reset at the end (a parallel
+            station's unit, beside others in their flashes), rather than every one listed. */
+        bool resetOwnSocketOnly = false;
     };
 
     UnitUpgrade (CliEnvironment& env, Console& console, ProgressDisplay& display, UpgradeLog& log, Target target);
@@ -74,6 +78,9 @@ public:
 
     /** Whether the end of the span sent a reset frame to a boot-loader (the unit is restarting). */
     bool wasResetAtEnd() const noexcept { return resetAtEnd; }
+
+    /** Whether this unit began an upgrade span (its caller ends it when callerEndsSpan). */
+    bool beganSpan() const noexcept { return spanBegun; }
 
 private:
     enum class SpanEnd
@@ -117,6 +124,7 @@ private:
     std::optional<ReturnWatch> returnWatch;
     juce::String unitSocket; // where the unit sits, when it can be told: it is followed by it
     bool unitBack = false;
+    bool spanBegun = false;
     double enterSentAtMs = 0.0;
     double bootloaderListedAtMs = 0.0;
     SpanEnd spanEnd = SpanEnd::finished;

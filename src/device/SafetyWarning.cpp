@@ -13,4 +13,14 @@ juce::String safetyWarningText()
            "- Do not touch device during firmware update";
 }
 
+juce::String hubRequirementsText()
+{
+    return "\n* SEVERAL UNITS AT ONCE, THROUGH A HUB *\n\n"
+           "Upgrading units together needs a hub, which the warning above advises against. Only then:\n\n"
+           "- Use a powered USB hub, with its own power supply connected\n"
+           "- Connect each unit's own power supply (if any)\n"
+           "- Connect nothing else to that hub\n"
+           "- Do not touch the hub or any unit while units are being updated";
+}
+
 } // namespace zentor

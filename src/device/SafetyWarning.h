@@ -9,4 +9,8 @@ namespace zentor
     upgrade. */
 juce::String safetyWarningText();
 
+/** What a hub of units upgraded at once needs, said after the warning (whose "no hub" it answers)
+    when several units are upgraded together. */
+juce::String hubRequirementsText();
+
 } // namespace zentor

@@ -1,5 +1,6 @@
 #include "UploadSession.h"
 
+#include <cmath>
 #include <limits>
 
 namespace zentor
@@ -38,6 +39,7 @@ void UploadSession::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
     // clang-format on
 
     ++repliesReceived;
+    replyArrived.signal();
 }
 
 void UploadSession::openPorts (const juce::String& portName, const juce::String& socket)
@@ -89,6 +91,9 @@ void UploadSession::clearReplyFlags() noexcept
 
 bool UploadSession::waitForReply (const std::atomic<bool>& flag, int limit)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return waitForReplySignal (flag, limit);
+
     for (;;)
     {
         if (flag)
@@ -104,6 +109,27 @@ bool UploadSession::waitForReply (const std::atomic<bool>& flag, int limit)
             return false;
         }
     }
+}
+
+bool UploadSession::waitForReplySignal (const std::atomic<bool>& flag, int limit)
+{
+    if (flag)
+        return true;
+
+    // The same budget as the polls above would have, in one wait that ends as the reply comes;
+    // the polls it stood for are counted as they would have been.
+    const auto started = clock.now();
+    clock.waitForSignal ((limit - pollCount) * kReplyPollMs, replyArrived, [&flag]
+                         { return flag.load(); });
+    const auto polls = juce::jmax (1, static_cast<int> (std::ceil ((clock.now() - started) / kReplyPollMs)));
+
+    if ((pollCount += polls) >= limit)
+    {
+        pollCount = 0;
+        return false;
+    }
+
+    return flag;
 }
 
 std::optional<DeviceFailure> UploadSession::refuse (DeviceFailure failure)

@@ -82,6 +82,9 @@ private:
     /** Polls the message loop until `flag` is seen set (true) or the session's poll count reaches
         `limit` (false; the count starts over from 0). */
     bool waitForReply (const std::atomic<bool>& flag, int limit);
+
+    /** The same wait off the message thread (a unit of a parallel station): woken by the reply. */
+    bool waitForReplySignal (const std::atomic<bool>& flag, int limit);
     /** Records the failure; the two port checks change nothing else. */
     std::optional<DeviceFailure> refuse (DeviceFailure failure);
 
@@ -103,6 +106,7 @@ private:
     std::atomic<bool> eraseAcked { false };
     std::atomic<bool> connectAcked { false };
 
+    juce::WaitableEvent replyArrived; // signalled by every reply the session knows
     int pollCount = 0;
     std::optional<DeviceFailure> lastFailure;
     std::atomic<int> framesSent { 0 };

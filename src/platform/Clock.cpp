@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include <cmath>
+
 #if ! JUCE_WINDOWS
 #include <cerrno>
 #include <ctime>
@@ -42,6 +44,10 @@ bool runLoopFor (int milliseconds, const std::function<bool()>& done)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
 
+    // Only the message thread may run the message loop: a unit upgraded on a thread of its own (a
+    // parallel station's) waits without it.
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
     for (;;)
     {
         if (done != nullptr && done())
@@ -49,6 +55,12 @@ bool runLoopFor (int milliseconds, const std::function<bool()>& done)
 
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return done != nullptr && done();
+
+        if (! onMessageThread)
+        {
+            juce::Thread::sleep (1);
+            continue;
+        }
 
         // Slices of 1 ms, so that a reply is acted on as soon as it is seen. Once a quit message has
         // been received the loop returns at once; sleeping keeps that from spinning.
@@ -69,6 +81,25 @@ public:
 };
 
 } // namespace
+
+bool Clock::waitForSignal (int milliseconds, juce::WaitableEvent& signal, const std::function<bool()>& done)
+{
+    const auto end = now() + milliseconds;
+
+    for (;;)
+    {
+        if (done())
+            return true;
+
+        const auto left = end - now();
+
+        if (left <= 0.0)
+            return done();
+
+        // A signal left from an earlier reply wakes the wait early; `done` is asked again then.
+        signal.wait (juce::jmax (1, static_cast<int> (std::ceil (left))));
+    }
+}
 
 double Clock::now()
 {

@@ -189,13 +189,17 @@ public:
     }
 #endif
 
+    // A parallel station lists and opens ports from each unit's thread: the system's MIDI calls
+    // are made one at a time.
     MidiPortList getInputs() override
     {
+        const std::lock_guard<std::mutex> guard (systemCalls);
         return listOf (juce::MidiInput::getAvailableDevices());
     }
 
     MidiPortList getOutputs() override
     {
+        const std::lock_guard<std::mutex> guard (systemCalls);
         return listOf (juce::MidiOutput::getAvailableDevices());
     }
 
@@ -204,6 +208,8 @@ public:
     {
         if (identifier.isEmpty())
             return nullptr;
+
+        const std::lock_guard<std::mutex> guard (systemCalls);
 
         if (auto input = juce::MidiInput::openDevice (identifier, &callback))
             return std::make_unique<JuceMidiInputPort> (std::move (input));
@@ -216,11 +222,16 @@ public:
         if (identifier.isEmpty())
             return nullptr;
 
+        const std::lock_guard<std::mutex> guard (systemCalls);
+
         if (auto output = juce::MidiOutput::openDevice (identifier))
             return std::make_unique<JuceMidiOutputPort> (std::move (output));
 
         return nullptr;
     }
+
+private:
+    std::mutex systemCalls;
 };
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace zentor
 {
 
-BootloaderReset resetBootloaderPorts (const UpgradeServices& services, const EachReset& each)
+BootloaderReset resetBootloaderPorts (const UpgradeServices& services, const EachReset& each, const juce::String& socket)
 {
     auto& ports = services.midi;
     auto& clock = services.clock;
@@ -29,7 +29,7 @@ BootloaderReset resetBootloaderPorts (const UpgradeServices& services, const Eac
 
     for (const auto& port : ports.getOutputs())
     {
-        if (! isResettableOutputName (port.name))
+        if (! isResettableOutputName (port.name) || (socket.isNotEmpty() && port.socket != socket))
             continue;
 
         auto output = ports.openOutput (port.identifier);

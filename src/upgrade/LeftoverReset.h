@@ -34,7 +34,9 @@ struct EachReset
 /** Sends the reset frame to every MIDI output whose name contains the upgrade port name, in the
     system's order, so that no unit is left in its boot-loader, but only while holding the upgrade
     lock: never into another program's upgrade. A lock already held through `lock` stays held;
-    one taken here is let go again. Outputs that cannot be opened are skipped. */
-BootloaderReset resetBootloaderPorts (const UpgradeServices& services, const EachReset& each = {});
+    one taken here is let go again. Outputs that cannot be opened are skipped. With a `socket`,
+    only the boot-loaders in that USB socket are reset: a unit of a parallel station resets its
+    own, never another unit's in the middle of its flash. */
+BootloaderReset resetBootloaderPorts (const UpgradeServices& services, const EachReset& each = {}, const juce::String& socket = {});
 
 } // namespace zentor

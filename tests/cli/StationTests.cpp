@@ -2,9 +2,12 @@
 #include "JsonFields.h"
 #include "TestUnits.h"
 #include "cli/StationReport.h"
+#include "simulator/SimulatedHub.h"
 #include "simulator/SimulatedOperator.h"
 
 #include <atomic>
+#include <map>
+#include <set>
 #include <thread>
 
 #if ! JUCE_WINDOWS
@@ -203,8 +206,9 @@ TEST_F (Station, UpgradesUnitAfterUnitReportsFailuresAndSkipsAUnitInItsBootloade
     for (size_t i = 1; i < records.size(); ++i)
     {
         SCOPED_TRACE ("record " + juce::String ((int) i));
-        ASSERT_EQ (records[i].size(), 8);
+        ASSERT_EQ (records[i].size(), 9);
         EXPECT_EQ (records[i][1], numbers[i - 1]);
+        EXPECT_EQ (records[i][8], "") << "virtual ports show no socket";
         EXPECT_EQ (records[i][2], "TARVEX K7 Kestrin Vale");
         EXPECT_EQ (records[i][3], image.getFileName());
         EXPECT_EQ (records[i][4], sha256Hex (imageBytes));
@@ -416,6 +420,208 @@ TEST_F (Station, StopsBeforeAnyUnitWhenTheImageCannotBeHad)
     EXPECT_EQ (station->getPluggedCount(), 0);
 }
 
+// The parallel station: a hub of units, each in its own socket, upgraded at once.
+
+struct ParallelStation : public Station
+{
+    /** A hub of `count` normal units in sockets 1-1.1 ... 1-1.N, plugged in together when the
+        station is ready; `failing` (-1: none) fails the write of its third block. */
+    void startHub (int count, int failing = -1)
+    {
+        auto hub = sim::SimulatedHub::units (count, normalUnit().config, {});
+
+        if (failing >= 0)
+            hub[(size_t) failing].plan = unitFailingItsWrite().plan;
+
+        station = std::make_unique<sim::SimulatedOperator> (ports, std::move (hub), 20, 20);
+        stationEvents.readyForUnit = [this] (int)
+        { station->plugAll(); };
+        stationEvents.unplugAsked = [this] (int)
+        { ++unitsDone; };
+    }
+
+    std::atomic<int> unitsDone { 0 };
+};
+
+TEST_F (ParallelStation, EightUnitsAtOnceOneFailingOnePulledMidFlashAndAStopEachEndsOnItsOwn)
+{
+    startHub (8, 1);
+    const auto csv = folder.getFile().getChildFile ("shop.csv");
+    logDirectory = folder.getFile().getChildFile ("logs");
+
+    // The sixth unit is pulled out once it has two blocks written, and Ctrl+C comes as soon as any
+    // unit has four: every unit is in flight by then. The station ends once each unit is done.
+    std::atomic<bool> watching { true };
+    std::thread hands ([&]
+                       {
+                           auto pulled = false;
+
+                           while (watching)
+                           {
+                               for (int i = 0; i < station->getPluggedCount(); ++i)
+                               {
+                                   const auto written = station->getUnit (i)->getReport().blocksWritten.size();
+
+                                   if (i == 5 && ! pulled && written >= 2)
+                                       station->getUnit (i)->unplug(), pulled = true;
+
+                                   if (written >= 4)
+                                       interrupted = true;
+                               }
+
+                               juce::Thread::sleep (1);
+                           } });
+
+    const auto status = run ({ "station", image.getFullPathName(), "--parallel", "--yes", "--json", "--report", csv.getFullPathName() });
+    watching = false;
+    hands.join();
+
+    EXPECT_EQ (status, 18) << errors();
+    EXPECT_EQ (station->getPluggedCount(), 8);
+    const auto lines = jsonLines (output());
+    ASSERT_EQ (lines.size(), 9u) << output();
+
+    const JsonFields fields;
+    std::map<juce::String, juce::var> bySocket;
+
+    for (size_t i = 0; i < 8; ++i)
+    {
+        fields.check (lines[i]);
+        EXPECT_EQ (lines[i]["event"].toString(), "unit");
+        bySocket[lines[i]["port"]["socket"].toString()] = lines[i];
+    }
+
+    ASSERT_EQ (bySocket.size(), 8u) << "one line per socket: " << output();
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto socket = "usb:" + sim::SimulatedHub::socketOf (i);
+        SCOPED_TRACE ("unit in socket " + socket);
+        const auto& line = bySocket[socket];
+        const auto report = reportOf (i);
+        ASSERT_TRUE (line.isObject());
+
+        if (i == 1 || i == 5)
+        {
+            EXPECT_EQ (line["result"].toString(), "failed");
+            EXPECT_EQ ((int) line["exitCode"], 12) << juce::JSON::toString (line);
+            EXPECT_TRUE (line["log"].isString()) << "a failed unit's line names its log";
+        }
+        else
+        {
+            EXPECT_EQ (line["result"].toString(), "upgraded");
+            EXPECT_TRUE (flashHolds (report, image));
+            EXPECT_TRUE (report.applicationComplete);
+            EXPECT_EQ (report.mode, sim::ControllerMode::normal);
+        }
+
+        // Each unit went through one session of its own: one enter-upgrade-mode message, one
+        // connect, each block at most once, and no reset but its own (none from another unit's end).
+        EXPECT_EQ (report.enterUpgradeMessages, 1);
+        EXPECT_EQ (report.connectFrames, 1);
+        EXPECT_LE (report.resetFrames, 1);
+        EXPECT_EQ (std::set<int> (report.blocksWritten.begin(), report.blocksWritten.end()).size(), report.blocksWritten.size());
+        EXPECT_TRUE (report.protocolErrors.isEmpty()) << report.protocolErrors.joinIntoString ("; ").toStdString();
+    }
+
+    // The failing unit was reset at the end and came back in its socket: it was not taken again.
+    EXPECT_EQ (reportOf (1).resetFrames, 1);
+    EXPECT_EQ (reportOf (5).mode, sim::ControllerMode::unplugged);
+
+    const auto& summary = lines[8];
+    EXPECT_EQ (summary["event"].toString(), "summary");
+    EXPECT_TRUE ((bool) summary["stopped"]);
+    EXPECT_EQ ((int) summary["upgraded"], 6);
+    EXPECT_EQ ((int) summary["failed"], 2);
+
+    // A record per unit, its socket in the last column.
+    const auto records = readCsv (csv.loadFileAsString());
+    ASSERT_EQ (records.size(), 9u) << csv.loadFileAsString();
+    EXPECT_EQ (records[0][8], "socket");
+    std::set<juce::String> sockets;
+
+    for (size_t i = 1; i < records.size(); ++i)
+    {
+        ASSERT_EQ (records[i].size(), 9);
+        sockets.insert (records[i][8]);
+        EXPECT_EQ (records[i][5], bySocket[records[i][8]]["result"].toString());
+    }
+
+    EXPECT_EQ (sockets.size(), 8u);
+    EXPECT_FALSE (lock.isHeld()) << "the lock is let go at the end";
+}
+
+TEST_F (ParallelStation, AFailedUnitIsLeftAloneInItsSocketUntilItIsUnplugged)
+{
+    startHub (2, 0);
+
+    // Once both lines are out, the station is given time in which it could take the failed unit
+    // again (reset at the end, it is back in its socket, in its boot-loader, as its firmware is
+    // incomplete; --recover would flash such a unit that arrived), and then stopped.
+    stationEvents.unplugAsked = [this] (int)
+    {
+        if (++unitsDone == 2)
+            station->after (1500, [this]
+                            { interrupted = true; });
+    };
+
+    const auto status = run ({ "station", image.getFullPathName(), "--parallel", "--recover", "--yes" });
+
+    EXPECT_EQ (status, 18) << output() << errors();
+    EXPECT_EQ (reportOf (0).resetFrames, 1);
+    EXPECT_EQ (reportOf (0).mode, sim::ControllerMode::bootloader) << "reset at the end, back in its boot-loader";
+    EXPECT_EQ (reportOf (0).enterUpgradeMessages, 1) << "not taken again";
+    EXPECT_EQ (reportOf (0).connectFrames, 1);
+    EXPECT_TRUE (flashHolds (reportOf (1), image));
+    EXPECT_TRUE (output().contains ("Unit 1 on \"TARVEX K7 Kestrin Vale\" (usb:1-1.1): failed in")
+                 || output().contains ("Unit 2 on \"TARVEX K7 Kestrin Vale\" (usb:1-1.1): failed in"))
+        << output();
+    EXPECT_TRUE (output().contains ("Station ended (stopped): 1 upgraded, 1 failed, 0 skipped")) << output();
+}
+
+TEST_F (ParallelStation, AUnitWhoseSocketCannotBeToldIsLeftAlone)
+{
+    startOperator ({ normalUnit() });
+    stationEvents.unplugAsked = [this] (int)
+    { interrupted = true; };
+
+    const auto status = run ({ "station", image.getFullPathName(), "--parallel", "--yes", "--json" });
+
+    EXPECT_EQ (status, 130) << errors();
+    const auto lines = jsonLines (output());
+    ASSERT_EQ (lines.size(), 2u) << output();
+    EXPECT_EQ (lines[0]["result"].toString(), "skipped");
+    EXPECT_EQ ((int) lines[0]["exitCode"], 4);
+    EXPECT_TRUE (lines[0]["message"].toString().contains ("no USB socket can be told for it")) << juce::JSON::toString (lines[0]);
+    EXPECT_EQ (reportOf (0).getFramesReceived(), 0);
+    EXPECT_EQ (reportOf (0).enterUpgradeMessages, 0);
+}
+
+TEST_F (ParallelStation, WhatAHubNeedsIsShownAfterTheWarningAndConfirmed)
+{
+    startHub (1);
+    inputIsTerminal = true;
+    answer = "no\n";
+
+    const auto status = run ({ "station", image.getFullPathName(), "--parallel" });
+
+    EXPECT_NE (status, 0);
+    const auto said = errors();
+    const auto warning = said.indexOf ("Connect device directly to computer (no hub)");
+    const auto hub = said.indexOf ("Use a powered USB hub, with its own power supply connected");
+    const auto question = said.indexOf ("Is the hub set up as above");
+    EXPECT_GE (warning, 0) << said;
+    EXPECT_GT (hub, warning) << said;
+    EXPECT_GT (question, hub) << said;
+    EXPECT_TRUE (said.contains ("Connect nothing else to that hub")) << said;
+    EXPECT_TRUE (said.contains ("Station not started")) << said;
+    EXPECT_EQ (station->getPluggedCount(), 0) << "nothing was asked of the operator";
+
+    // Without --parallel the hub is not spoken of.
+    run ({ "station", image.getFullPathName() });
+    EXPECT_FALSE (errors().contains ("powered USB hub")) << errors();
+}
+
 TEST (StationReportFile, CellsAreQuotedAndGuardedAndEachRecordEndsWithCrLf)
 {
     struct Case
@@ -463,11 +669,11 @@ TEST (StationReportFile, AppendsToEarlierRunsWithOneHeaderAndKeepsAwkwardTexts)
     auto first = openReport (file);
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (readCsv (file.loadFileAsString()).size(), 1u) << file.loadFileAsString();
-    ASSERT_TRUE (first->append ({ "t1", "1", "port", "image", "sha", "upgraded", "", "1.0" }).wasOk());
+    ASSERT_TRUE (first->append ({ "t1", "1", "port", "image", "sha", "upgraded", "", "1.0", "1-1.1" }).wasOk());
 
     auto second = openReport (file);
     ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (second->append ({ "t2", "2", "port", "image", "sha", "failed", awkward, "2.0" }).wasOk());
+    ASSERT_TRUE (second->append ({ "t2", "2", "port", "image", "sha", "failed", awkward, "2.0", "" }).wasOk());
 
     const auto records = readCsv (file.loadFileAsString());
     ASSERT_EQ (records.size(), 3u) << file.loadFileAsString();
@@ -484,7 +690,11 @@ TEST (StationReportFile, OnlyAStationsReportCutInItsLastRowIsRepaired)
     const juce::TemporaryFile folder;
     folder.getFile().createDirectory();
     const auto header = csvRecord (StationReport::header());
-    const auto whole = csvRecord ({ "t1", "1", "port", "image", "sha", "failed", "Could not write, \"new\" firmware", "8.5" });
+    const auto whole = csvRecord ({ "t1", "1", "port", "image", "sha", "failed", "Could not write, \"new\" firmware", "8.5", "1-1.3" });
+
+    // An earlier version wrote no socket: its report is refused, so that no file mixes the two.
+    const auto withoutSockets = csvRecord ({ "time", "unit", "port", "image", "sha256", "result", "failure", "seconds" })
+        + csvRecord ({ "t1", "1", "port", "image", "sha", "upgraded", "", "8.5" });
 
     struct Row
     {
@@ -500,10 +710,11 @@ TEST (StationReportFile, OnlyAStationsReportCutInItsLastRowIsRepaired)
         { "cut in a plain cell", header + whole + "t2,2,po", true, header + whole, "" },
         { "cut inside a quoted cell", header + whole + "t2,2,port,image,sha,failed,\"Could not wr", true, header + whole, "" },
         { "cut inside a quoted cell after a line break in it", header + whole + "t2,2,port,image,sha,failed,\"two\r\nli", true, header + whole, "" },
-        { "cut after its last cell, before the line break", header + whole + "t2,2,port,image,sha,upgraded,,3.0", true, header + whole, "" },
+        { "cut after its last cell, before the line break", header + whole + "t2,2,port,image,sha,upgraded,,3.0,1-1.2", true, header + whole, "" },
         { "only the header", header, true, header, "" },
         { "a foreign file with a stray quote", "name,value\r\n\"a,1\r\n", false, "name,value\r\n\"a,1\r\n", "not the station's header" },
         { "damaged before its last line", header + "t1,1,port\r\n" + whole, false, header + "t1,1,port\r\n" + whole, "damaged" },
+        { "an earlier version's report, without sockets", withoutSockets, false, withoutSockets, "not the station's header" },
     };
 
     for (const auto& row : rows)
@@ -524,10 +735,10 @@ TEST (StationReportFile, OnlyAStationsReportCutInItsLastRowIsRepaired)
             continue;
         }
 
-        ASSERT_TRUE (report->append ({ "t3", "3", "port", "image", "sha", "upgraded", "", "3.0" }).wasOk());
+        ASSERT_TRUE (report->append ({ "t3", "3", "port", "image", "sha", "upgraded", "", "3.0", "1-1.4" }).wasOk());
         const auto records = readCsv (file.loadFileAsString());
         EXPECT_EQ (records.back()[0], "t3") << file.loadFileAsString();
-        EXPECT_EQ (records.back().size(), 8);
+        EXPECT_EQ (records.back().size(), 9);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ServerFixture.h"
 #include "TestImages.h"
+#include "platform/UpgradeLock.h"
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,55 @@ TEST_F (StopSignals, AStationStoppedDuringAUnitFinishesItAndLeavesNoUnitInItsBoo
         for (const auto& unit : *units.getArray())
             EXPECT_NE (unit["mode"].toString(), "bootloader");
     }
+}
+
+// A parallel station as a program: the lock held while its hub's units are in flight, a stop that
+// lets each of them finish, and the lock free again at the end.
+TEST_F (StopSignals, AParallelStationStoppedMidRunFinishesEveryUnitInFlightAndThenLetsTheLockGo)
+{
+    ASSERT_TRUE (demoProgram().existsAsFile());
+    const auto bytes = makeImage (kImageSize, 8);
+    work.getFile().createDirectory();
+    const auto imageFile = work.getFile().getChildFile ("Tarvex_K7_KV_9.9.bin");
+    ASSERT_TRUE (imageFile.replaceWithData (bytes.data(), bytes.size()));
+    const auto reports = work.getFile().getChildFile ("hub.json");
+    const auto csv = work.getFile().getChildFile ("hub.csv");
+    const auto lockName = "tarvexk7-upgrader-test-" + juce::String (juce::Random::getSystemRandom().nextInt64());
+
+    // Three units on the demo's hub, the second failing its write.
+    DemoRun run ({ demoProgram().getFullPathName().toStdString(), "--hub=3", "--report=" + reports.getFullPathName().toStdString(),
+                   "--lock-name=" + lockName.toStdString(), "--block-ms=20", "station", imageFile.getFullPathName().toStdString(), "--parallel",
+                   "--yes", "--json", "--report", csv.getFullPathName().toStdString() });
+    ASSERT_TRUE (run.started());
+    ASSERT_TRUE (run.waitForOutput ("Station ready")) << run.output;
+
+    // The hub is plugged in half a second later; each unit then restarts into its boot-loader.
+    juce::Thread::sleep (2000);
+    const auto other = zentor::makeSystemUpgradeLock (lockName);
+    EXPECT_EQ (other->tryAcquire(), zentor::UpgradeLock::Attempt::busy) << "the station holds the lock while units are in flight";
+    EXPECT_FALSE (run.output.contains ("\"event\": \"unit\"")) << "the stop comes while every unit is in flight: " << run.output;
+    run.signal (SIGINT);
+
+    EXPECT_EQ (run.finish(), 18) << run.output;
+    EXPECT_TRUE (run.output.contains ("\"upgraded\": 2,")) << run.output;
+    EXPECT_TRUE (run.output.contains ("\"failed\": 1,")) << run.output;
+    EXPECT_TRUE (run.output.contains ("\"stopped\": true")) << run.output;
+    EXPECT_EQ (juce::StringArray::fromLines (csv.loadFileAsString().trim()).size(), 4) << "the header and a row per unit";
+
+    const auto units = juce::JSON::parse (reports);
+    ASSERT_TRUE (units.isArray()) << run.output;
+    ASSERT_EQ (units.size(), 3);
+
+    for (const int i : { 0, 2 })
+    {
+        EXPECT_EQ ((*units.getArray())[i]["mode"].toString(), "normal") << "unit " << i + 1;
+        EXPECT_EQ ((int) (*units.getArray())[i]["resetFrames"], 1) << "unit " << i + 1 << ": its own session's reset, none from another unit";
+    }
+
+    EXPECT_EQ ((int) (*units.getArray())[1]["resetFrames"], 1) << "the failed unit was reset at the end";
+    EXPECT_EQ (other->tryAcquire(), zentor::UpgradeLock::Attempt::acquired) << "the lock is free once the station has ended";
+    other->release();
+    juce::File ("/tmp/" + lockName + ".lock").deleteFile();
 }
 
 #endif

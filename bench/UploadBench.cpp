@@ -1,13 +1,15 @@
 // Times a whole upload session of the largest image against the simulated controller, for several
 // service times per frame, and compares it with what the device itself allows: its service times,
 // the frames' own pauses and the time it takes to hand the messages over. Also measures the CPU the
-// upgrader uses while it waits out a reply that never comes. Then a whole command-line upgrade, and a
-// station upgrading five units one after another.
+// upgrader uses while it waits out a reply that never comes. Then a whole command-line upgrade, a
+// station upgrading five units one after another, and eight units upgraded one at a time against the
+// same eight on a hub, upgraded together by the parallel station.
 
 #include "cli/CommandLine.h"
 #include "device/UpgradeSafety.h"
 #include "device/UploadSession.h"
 #include "simulator/SimulatedController.h"
+#include "simulator/SimulatedHub.h"
 #include "simulator/SimulatedOperator.h"
 
 #include <sys/resource.h>
@@ -212,6 +214,61 @@ Run timeStation (int units, int serviceMs, int restartMs, int plugMs, int unplug
     return { serviceMs, wall, perUnit * units, status == 0 };
 }
 
+/** The same units on a hub, upgraded together by the parallel station: the operator plugs the whole
+    hub in once (every unit within the plug time) and pulls it out once every unit's line is out.
+    Timed until the hub is out; ok when every unit was upgraded and holds the whole image. */
+Run timeParallelStation (int units, int serviceMs, int restartMs, int plugMs, int unplugMs, const juce::MemoryBlock& image)
+{
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto file = folder.getFile().getChildFile ("Tarvex_K7_KV_bench.bin");
+    file.replaceWithData (image.getData(), image.getSize());
+
+    sim::VirtualMidiPorts ports;
+    sim::ControllerConfig config;
+    config.restartTimeMs = restartMs;
+    sim::FaultPlan plan;
+    plan.commandServiceMs = serviceMs;
+    plan.blockServiceMs = serviceMs;
+    auto hub = std::make_unique<sim::SimulatedOperator> (ports, sim::SimulatedHub::units (units, config, plan), plugMs, unplugMs);
+
+    juce::MemoryOutputStream out, err;
+    juce::MemoryInputStream noInput (nullptr, 0, false);
+    std::atomic<bool> interrupted { false };
+    std::atomic<int> done { 0 };
+    juce::WaitableEvent pulled;
+    const auto lock = makeSystemUpgradeLock ("tarvexk7-upgrader-bench");
+    CliEnvironment env (ports, systemClock(), *lock, {}, out, err, noInput, interrupted);
+    env.stationEvents.readyForUnit = [&hub] (int)
+    { hub->plugAll(); };
+    env.stationEvents.unplugAsked = [&] (int)
+    {
+        if (++done == units)
+        {
+            hub->unplugAll();
+            hub->after (unplugMs, [&pulled]
+                        { pulled.signal(); });
+        }
+    };
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto status = runCommandLine ({ "station", file.getFullPathName(), "--parallel", "--yes", "--count", juce::String (units) }, env);
+    pulled.wait (10000);
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+    auto whole = status == 0;
+
+    for (int i = 0; i < units; ++i)
+    {
+        const auto report = hub->getUnit (i)->getReport();
+        whole = whole && report.flash.size() >= image.getSize()
+            && std::equal (report.flash.begin(), report.flash.begin() + (std::ptrdiff_t) image.getSize(), static_cast<const juce::uint8*> (image.getData()));
+    }
+
+    hub.reset();
+    return { serviceMs, wall, 0.0, whole };
+}
+
 double cpuWhileWaitingForNothing()
 {
     sim::VirtualMidiPorts ports;
@@ -273,6 +330,23 @@ int main()
     std::printf ("%7d ms %10.3f %12.3f %8.2f %14.1f%s\n", station.serviceMs, station.wallSeconds, station.limitSeconds,
                  station.wallSeconds / station.limitSeconds, 60.0 * kStationUnits / station.wallSeconds,
                  station.ok ? "" : "  (station failed)");
+
+    constexpr int kHubUnits = 8;
+    constexpr double kParallelGoal = 6.0;
+    std::printf ("\n%d units, restarts of %d ms, 10 ms per frame: one at a time (each plugged in %d ms and pulled out %d ms), "
+                 "then together on a hub (plugged in once, all within %d ms, pulled out once, %d ms)\n",
+                 kHubUnits, kRestartMs, kPlugMs, kUnplugMs, kPlugMs, kUnplugMs);
+    std::printf ("%22s %10s %14s\n", "", "wall (s)", "units/minute");
+
+    const auto oneAtATime = timeStation (kHubUnits, 10, kRestartMs, kPlugMs, kUnplugMs, image);
+    const auto together = timeParallelStation (kHubUnits, 10, kRestartMs, kPlugMs, kUnplugMs, image);
+    const auto ratio = oneAtATime.wallSeconds / together.wallSeconds;
+    allOk &= oneAtATime.ok && together.ok && ratio >= kParallelGoal;
+    std::printf ("%22s %10.3f %14.1f%s\n", "station", oneAtATime.wallSeconds, 60.0 * kHubUnits / oneAtATime.wallSeconds,
+                 oneAtATime.ok ? "" : "  (station failed)");
+    std::printf ("%22s %10.3f %14.1f%s\n", "station --parallel", together.wallSeconds, 60.0 * kHubUnits / together.wallSeconds,
+                 together.ok ? "" : "  (a unit failed, or a flash is not whole)");
+    std::printf ("parallel / one at a time: %.2f times the units per minute (goal: at least %.0f)\n", ratio, kParallelGoal);
 
     cpuWhileWaitingForNothing();
     return allOk ? 0 : 1;

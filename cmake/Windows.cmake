@@ -9,6 +9,9 @@ find_package (PNG REQUIRED)
 find_package (JPEG REQUIRED)
 target_link_libraries (juce_modules PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 
+# The USB socket of a MIDI port: the device tree and its properties.
+target_link_libraries (upgrader_platform PUBLIC setupapi cfgmgr32)
+
 set (UPGRADER_WINDOWS_PROGRAMS $<TARGET_FILE:TarvexK7Upgrader> $<TARGET_FILE:TarvexK7UpgraderDemo>)
 
 # One version resource and one application manifest for every program. The GUI programs' resource

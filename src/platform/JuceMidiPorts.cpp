@@ -108,6 +108,10 @@ juce::String socketOf (const juce::String& identifier)
 #if JUCE_LINUX
     static const AlsaCards cards;
     return usbSocketOfCard (juce::File ("/sys"), cards.cardOf (alsaClientOfIdentifier (identifier)));
+#elif JUCE_WINDOWS
+    // An identifier without an interface path (the port's name) has no socket.
+    const auto path = windowsInterfacePath (identifier);
+    return path.isNotEmpty() ? usbSocketOfInterface (path) : juce::String();
 #else
     juce::ignoreUnused (identifier);
     return {};

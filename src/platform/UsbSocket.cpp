@@ -87,4 +87,68 @@ juce::String usbSocketOfCard (const juce::File& sysRoot, int card)
     return device;
 }
 
+juce::String windowsInterfacePath (const juce::String& identifier)
+{
+    if (! identifier.startsWith ("\\\\?\\") || ! identifier.contains ("#{"))
+        return {};
+
+    // The ending JUCE adds to a second port of one path: a dash and a number, after the path's own
+    // end (the reference string after the class's "}", or the "}" itself).
+    const auto dash = identifier.lastIndexOfChar ('-');
+
+    if (dash > identifier.lastIndexOfChar ('}') && isNumber (identifier.substring (dash + 1)))
+        return identifier.substring (0, dash);
+
+    return identifier;
+}
+
+juce::String usbSocketOfLocationPaths (const juce::StringArray& paths)
+{
+    for (auto path : paths)
+    {
+        auto elements = juce::StringArray::fromTokens (path, "#", {});
+
+        if (! elements[0].startsWith ("PCIROOT(") && ! elements[0].startsWith ("USBROOT("))
+            continue;
+
+        while (elements.size() > 0 && elements[elements.size() - 1].startsWith ("USBMI("))
+            elements.remove (elements.size() - 1);
+
+        const auto last = elements[elements.size() - 1];
+
+        if (elements.size() < 2 || ! last.startsWith ("USB(") || ! last.endsWithChar (')') || ! isNumber (last.substring (4, last.length() - 1)))
+            continue;
+
+        bool throughUsbRoot = false;
+
+        for (const auto& element : elements)
+            throughUsbRoot = throughUsbRoot || element.startsWith ("USBROOT(");
+
+        if (throughUsbRoot)
+            return elements.joinIntoString ("#");
+    }
+
+    return {};
+}
+
+juce::StringArray splitStringList (const wchar_t* text, size_t characters)
+{
+    juce::StringArray strings;
+    size_t start = 0;
+
+    for (size_t i = 0; i < characters; ++i)
+    {
+        if (text[i] != 0)
+            continue;
+
+        if (i == start)
+            break; // the empty string that ends the list
+
+        strings.add (juce::String (text + start, i - start));
+        start = i + 1;
+    }
+
+    return strings;
+}
+
 } // namespace zentor

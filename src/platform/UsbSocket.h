@@ -25,4 +25,27 @@ juce::String usbSocketOfCard (const juce::File& sysRoot, int card);
     ("usb1") or an interface ("1-1.3:1.0"). */
 bool isUsbDeviceName (const juce::String& name);
 
+/** JUCE's identifier of a Windows MIDI port is its device interface path
+    ("\\?\usb#vid_…&mi_00#…#{…}\global"), with "-2", "-3" added to the second and third port that
+    share one path, or the port's name when the driver gives no path. The path without such an
+    ending; empty when the identifier is no interface path. */
+juce::String windowsInterfacePath (const juce::String& identifier);
+
+/** The socket of a USB device from Windows' location paths of it or of one of its functions
+    (DEVPKEY_Device_LocationPaths: "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)#USB(3)", beside an ACPI
+    form): the first path through a USB root that ends at a USB port, without the function of a
+    composite device ("#USBMI(0)"). Empty when no path leads to a USB port. */
+juce::String usbSocketOfLocationPaths (const juce::StringArray& paths);
+
+/** The strings of a Windows string list (each ended by a zero, the list by another), of at most
+    `characters` characters. */
+juce::StringArray splitStringList (const wchar_t* text, size_t characters);
+
+#if JUCE_WINDOWS
+/** The socket of the USB device behind a device interface path: the interface's device and those
+    above it in the device tree (SetupDiOpenDeviceInterfaceW, CM_Get_Parent), until one whose
+    location paths lead to a USB port. Empty when none does or the system cannot tell. */
+juce::String usbSocketOfInterface (const juce::String& interfacePath);
+#endif
+
 } // namespace zentor

@@ -123,3 +123,59 @@ TEST (UsbSocket, NamesAndIdentifiersAreReadStrictly)
     for (const auto& [name, isDevice] : names)
         EXPECT_EQ (isUsbDeviceName (name), isDevice) << name;
 }
+
+// Windows: the strings below are hand-written examples laid out as Windows documents and shows
+// them (a device interface path of a USB MIDI function, its location paths); they were not read
+// from a real Windows machine. The system calls that read them are only run under Wine here, where
+// no USB device exists.
+TEST (UsbSocket, WindowsInterfacePathsAndLocationPathsAreReadStrictly)
+{
+    const juce::String path ("\\\\?\\usb#vid_1234&pid_5678&mi_01#7&2a4b6c8d&0&0001#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\\global");
+
+    const std::pair<juce::String, juce::String> identifiers[] {
+        { path, path },
+        { path + "-2", path },  // the second port of one path
+        { path + "-12", path }, // the twelfth
+        { "\\\\?\\swd#mmdevapi#{0.0.1.00000000}.{5b0a}#{6dc23320-ab33-4ce4-80d4-bbb3ebbf2814}", "\\\\?\\swd#mmdevapi#{0.0.1.00000000}.{5b0a}#{6dc23320-ab33-4ce4-80d4-bbb3ebbf2814}" },
+        { "TARVEX K7 Kestrin Vale", "" },   // a driver that gives no path: JUCE uses the name
+        { "TARVEX K7 Kestrin Vale-2", "" }, // and numbers a second one
+        { "\\\\?\\usb#no-class-guid", "" },
+        { "", "" },
+    };
+
+    for (const auto& [identifier, expected] : identifiers)
+        EXPECT_EQ (windowsInterfacePath (identifier), expected) << identifier;
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray paths;
+        juce::String socket;
+    } locations[] {
+        { "a device on a root port", { "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)", "ACPI(_SB_)#ACPI(PCI0)#ACPI(XHC_)#ACPI(RHUB)#ACPI(HS02)" }, "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(2)" },
+        { "on a hub's port", { "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)#USB(3)" }, "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)#USB(3)" },
+        { "two hubs deep", { "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)#USB(4)#USB(2)" }, "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)#USB(4)#USB(2)" },
+        { "a function of a composite device", { "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)#USB(3)#USBMI(1)" }, "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)#USB(3)" },
+        { "the ACPI form first", { "ACPI(_SB_)#ACPI(PCI0)#ACPI(XHC_)#ACPI(RHUB)#ACPI(HS01)", "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)" }, "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)" },
+        { "the USB root itself", { "PCIROOT(0)#PCI(1400)#USBROOT(0)" }, "" },
+        { "a PCI card", { "PCIROOT(0)#PCI(1F03)" }, "" },
+        { "no path through a USB root", { "PCIROOT(0)#PCI(1400)#USB(1)" }, "" },
+        { "a port number that is none", { "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(x)" }, "" },
+        { "none", {}, "" },
+    };
+
+    for (const auto& location : locations)
+        EXPECT_EQ (usbSocketOfLocationPaths (location.paths), location.socket) << location.what;
+
+    // A string list as Windows hands it over: each string ended by a zero, the list by another.
+    const wchar_t list[] = L"PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)\0ACPI(_SB_)#ACPI(HS01)\0\0";
+    EXPECT_EQ (splitStringList (list, std::size (list) - 1), juce::StringArray ({ "PCIROOT(0)#PCI(1400)#USBROOT(0)#USB(1)", "ACPI(_SB_)#ACPI(HS01)" }));
+    EXPECT_EQ (splitStringList (list, 10), juce::StringArray()) << "a string cut short is not taken";
+    EXPECT_EQ (splitStringList (L"\0", 1), juce::StringArray());
+
+#if JUCE_WINDOWS
+    // The system's own calls, on paths no device has: no socket, and nothing else happens.
+    EXPECT_EQ (usbSocketOfInterface (path), juce::String());
+    EXPECT_EQ (usbSocketOfInterface ({}), juce::String());
+#endif
+}

@@ -119,6 +119,15 @@ Run timeSession (int serviceMs, const juce::MemoryBlock& image)
     return { serviceMs, wall, limit, ! failure.has_value() };
 }
 
+/** The image as a file under a name the command line takes, in `folder`. */
+juce::File writeImageFile (const juce::TemporaryFile& folder, const juce::MemoryBlock& image)
+{
+    folder.getFile().createDirectory();
+    const auto file = folder.getFile().getChildFile ("Tarvex_K7_KV_bench.bin");
+    file.replaceWithData (image.getData(), image.getSize());
+    return file;
+}
+
 /** What one command-line upgrade may take at the least: the connect frame no sooner than 1,200 ms
     after the enter-upgrade-mode message and 500 ms after the boot-loader's port appears (one
     restart), then the session's own limit and the restart back. */
@@ -139,9 +148,7 @@ double upgradeLimitSeconds (int serviceMs, int restartMs, const juce::MemoryBloc
 Run timeCommandLine (int serviceMs, int restartMs, const juce::MemoryBlock& image)
 {
     const juce::TemporaryFile folder;
-    folder.getFile().createDirectory();
-    const auto file = folder.getFile().getChildFile ("Tarvex_K7_KV_bench.bin");
-    file.replaceWithData (image.getData(), image.getSize());
+    const auto file = writeImageFile (folder, image);
 
     sim::VirtualMidiPorts ports;
     sim::ControllerConfig config;
@@ -176,9 +183,7 @@ Run timeCommandLine (int serviceMs, int restartMs, const juce::MemoryBlock& imag
 Run timeStation (int units, int serviceMs, int restartMs, int plugMs, int unplugMs, const juce::MemoryBlock& image)
 {
     const juce::TemporaryFile folder;
-    folder.getFile().createDirectory();
-    const auto file = folder.getFile().getChildFile ("Tarvex_K7_KV_bench.bin");
-    file.replaceWithData (image.getData(), image.getSize());
+    const auto file = writeImageFile (folder, image);
 
     sim::VirtualMidiPorts ports;
     std::vector<sim::SimulatedOperator::Unit> plan;
@@ -220,9 +225,7 @@ Run timeStation (int units, int serviceMs, int restartMs, int plugMs, int unplug
 Run timeParallelStation (int units, int serviceMs, int restartMs, int plugMs, int unplugMs, const juce::MemoryBlock& image)
 {
     const juce::TemporaryFile folder;
-    folder.getFile().createDirectory();
-    const auto file = folder.getFile().getChildFile ("Tarvex_K7_KV_bench.bin");
-    file.replaceWithData (image.getData(), image.getSize());
+    const auto file = writeImageFile (folder, image);
 
     sim::VirtualMidiPorts ports;
     sim::ControllerConfig config;

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the tests with AddressSanitizer + UndefinedBehaviorSanitizer and runs them all, then the
-# upload and simulator tests with ThreadSanitizer (replies and the simulated controller cross threads).
+# upload, simulator and parallel station tests with ThreadSanitizer (replies, the simulated controller
+# and the parallel station's units cross threads).
 # SANITIZERS="address" or "thread" runs one of the two (default: both).
 set -eu
 cd "$(dirname "$0")/.."
@@ -36,6 +37,8 @@ case " $SANITIZERS " in *" address "*)
 esac
 
 case " $SANITIZERS " in *" thread "*)
-    build build-tsan thread device_tests simulator_tests
+    build build-tsan thread device_tests simulator_tests cli_tests TarvexK7UpgradeDemo
     (cd build-tsan && ctest --output-on-failure -R '^(device|simulator)$')
+    # The parallel station: a thread per unit, beside the station's own and the simulator's.
+    (cd build-tsan && ../tests/cli/run-wrapped.sh ./cli_tests --gtest_filter='ParallelStation.*:StopSignals.AParallel*')
 esac

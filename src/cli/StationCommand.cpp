@@ -197,20 +197,26 @@ private:
         return askToGoOn (env, console, options.confirmed, "Upgrade every TarvexK7 plugged in from now on? Type \"yes\" to go on: ", "Station not started");
     }
 
+    /** Only units plugged in from now on are taken: one already there may have been upgraded by
+        an earlier run. False when the station was stopped meanwhile. */
+    bool awaitUnitsPluggedInBefore()
+    {
+        if (readPlugged (env.midi).total() == 0)
+            return true;
+
+        console.say ("Unplug the units that are plugged in now: the station takes units plugged in from now on.");
+
+        if (awaitDeparture (false))
+            return true;
+
+        stopped = true;
+        return false;
+    }
+
     void serve()
     {
-        // Only units plugged in from now on are taken: one already there may have been upgraded by
-        // an earlier run.
-        if (readPlugged (env.midi).total() > 0)
-        {
-            console.say ("Unplug the units that are plugged in now: the station takes units plugged in from now on.");
-
-            if (! awaitDeparture (false))
-            {
-                stopped = true;
-                return;
-            }
-        }
+        if (! awaitUnitsPluggedInBefore())
+            return;
 
         for (;;)
         {
@@ -275,16 +281,8 @@ private:
         more units and ends once every unit in progress is done. */
     void serveInParallel()
     {
-        if (readPlugged (env.midi).total() > 0)
-        {
-            console.say ("Unplug the units that are plugged in now: the station takes units plugged in from now on.");
-
-            if (! awaitDeparture (false))
-            {
-                stopped = true;
-                return;
-            }
-        }
+        if (! awaitUnitsPluggedInBefore())
+            return;
 
         if (env.stationEvents.readyForUnit)
             env.stationEvents.readyForUnit (1);

@@ -303,9 +303,10 @@ TEST_F (Station, ASecondUnitPluggedInBesideTheFirstIsLeftAlone)
     };
     stationEvents.unplugAsked = [this, &second] (int)
     {
-        station->after (20, [this, &second]
+        // The operator's own pointer: the test lets go of `station` while this may still run.
+        station->after (20, [hands = station.get(), &second]
                         {
-                            if (auto* first = station->getUnit (0))
+                            if (auto* first = hands->getUnit (0))
                                 first->unplug();
 
                             if (second != nullptr)
@@ -347,9 +348,10 @@ TEST_F (Station, AUnitInItsBootloaderPluggedInDuringAFlashIsLeftAlone)
     };
     stationEvents.unplugAsked = [this, &second] (int)
     {
-        station->after (20, [this, &second]
+        // The operator's own pointer: the test lets go of `station` while this may still run.
+        station->after (20, [hands = station.get(), &second]
                         {
-                            if (auto* unit = station->getUnit (0))
+                            if (auto* unit = hands->getUnit (0))
                                 unit->unplug();
 
                             if (second != nullptr)

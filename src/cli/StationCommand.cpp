@@ -397,6 +397,10 @@ private:
             it = emptied ? awaitingUnplug.erase (it) : std::next (it);
         }
 
+        // A unit that went before it had listed all its ports starts over when it comes again.
+        for (auto it = arrivingSince.begin(); it != arrivingSince.end();)
+            it = socketHoldsUnit (inputs, outputs, it->first) ? std::next (it) : arrivingSince.erase (it);
+
         // A port without a socket that went may be plugged in again: it is said again then.
         for (auto it = withoutSocketTold.begin(); it != withoutSocketTold.end();)
         {

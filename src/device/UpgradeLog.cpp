@@ -87,12 +87,22 @@ void UpgradeLog::keep (bool holdingUpgradeLock)
     write (std::exchange (pending, {}));
 }
 
+/** How often making the log folder is tried again after another log made part of it meanwhile. */
+constexpr int kFolderAttempts = 8;
+
 void UpgradeLog::openInFolder (bool holdingUpgradeLock)
 {
     if (folder == juce::File())
         return;
 
-    if (const auto created = folder.createDirectory(); created.failed())
+    // Another log kept at the same moment (a parallel station's unit) may make the folder, or one
+    // above it, between the look and the making: then the making is tried again, one level further.
+    auto created = folder.createDirectory();
+
+    for (int attempt = 0; attempt < kFolderAttempts && created.failed() && ! folder.isDirectory(); ++attempt)
+        created = folder.createDirectory();
+
+    if (created.failed() && ! folder.isDirectory())
     {
         problem = "the folder " + folder.getFullPathName() + " cannot be made: " + created.getErrorMessage();
         return;

@@ -507,7 +507,7 @@ TEST_F (ParallelStation, EightUnitsAtOnceOneFailingOnePulledMidFlashAndAStopEach
         {
             EXPECT_EQ (line["result"].toString(), "failed");
             EXPECT_EQ ((int) line["exitCode"], 12) << juce::JSON::toString (line);
-            EXPECT_TRUE (line["log"].isString()) << "a failed unit's line names its log";
+            EXPECT_TRUE (line["log"].isString()) << "a failed unit's line names its log: " << juce::JSON::toString (line) << errors();
         }
         else
         {

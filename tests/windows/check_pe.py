@@ -28,7 +28,7 @@ STRINGS = {
 # (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) or a library's (zlib1, libpng16).
 WINDOWS_DLLS = {
     "advapi32.dll", "comdlg32.dll", "crypt32.dll", "dwmapi.dll", "dxgi.dll", "gdi32.dll", "imm32.dll",
-    "iphlpapi.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "rpcrt4.dll",
+    "cfgmgr32.dll", "iphlpapi.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "rpcrt4.dll",
     "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "uuid.dll", "version.dll",
     "winhttp.dll", "wininet.dll", "winmm.dll", "ws2_32.dll", "wsock32.dll", "d2d1.dll", "dwrite.dll", "d3d11.dll",
     "bcrypt.dll", "secur32.dll", "userenv.dll", "ntdll.dll", "imagehlp.dll", "dbghelp.dll",

@@ -161,7 +161,7 @@ expect "upgrade options" 'tarvexk7-upgrade upgrade --' \
 expect "upgrade short options" 'tarvexk7-upgrade upgrade -' \
     --version --latest --port --recover --yes --wait --log --json --quiet --verbose --help -y -q -v -h
 expect "station options" 'tarvexk7-upgrade station --' \
-    --version --latest --count --report --recover --yes --wait --json --quiet --verbose --help
+    --version --latest --parallel --count --report --recover --yes --wait --json --quiet --verbose --help
 expect "station: no --latest after an image file" 'tarvexk7-upgrade station Tarvex_K7_KV_1.11.bin --c' --count
 expect "no value for --count" 'tarvexk7-upgrade station --count '
 expect "reset options" 'tarvexk7-upgrade reset --' --wait --json --quiet --verbose --help
